@@ -1,0 +1,36 @@
+// Bounds errors: every bounds check of the tool has a fixed tag, and a failed
+// check raises ArrayBoundsError naming the module and that tag.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "exception.h"
+
+namespace vantok {
+
+class ArrayBoundsError : public Error {
+public:
+    ArrayBoundsError(std::string module, std::uint32_t tag);
+
+    const std::string& module() const noexcept { return module_; }
+    std::uint32_t tag() const noexcept { return tag_; }
+
+private:
+    std::string module_;
+    std::uint32_t tag_;
+};
+
+// The check sites. Each number identifies one check and never depends on the input.
+enum BoundsCheck : std::uint32_t {
+    kCheckArgumentList = 7,  // the argument list holds the program name
+    kCheckBaseName = 20,     // splitting the argument at "." yields a field
+    kCheckTableEntry = 23,   // both bytes of a table entry lie inside the data
+    kCheckPieceStart = 28,   // the piece lies inside the data
+};
+
+// Raises ArrayBoundsError for module "vantok"; its msg reads
+// "ArrayBoundsError vantok(TAG)".
+[[noreturn]] void raiseBoundsError(std::uint32_t tag);
+
+}  // namespace vantok

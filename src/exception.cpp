@@ -1,0 +1,7 @@
+#include "exception.h"
+
+namespace vantok {
+
+void raiseOutOfMemory() { throw OutOfMemoryException(); }
+
+}  // namespace vantok

@@ -1,0 +1,49 @@
+// The error family shared by the whole tool. Every failure is raised as one
+// of these values and caught in exactly two places: the run's per-file
+// containment and the process's last-resort report.
+#pragma once
+
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vantok {
+
+// Root of the family. msg() is what a "catch " line prints; displayText() is
+// what the last-resort "Error: " line prints.
+class Exception {
+public:
+    explicit Exception(std::string msg) : msg_(std::move(msg)) {}
+    Exception(const Exception&) = default;
+    Exception& operator=(const Exception&) = default;
+    Exception(Exception&&) = default;
+    Exception& operator=(Exception&&) = default;
+    virtual ~Exception() = default;
+
+    const std::string& msg() const noexcept { return msg_; }
+    virtual std::string_view displayText() const noexcept { return msg_; }
+
+private:
+    std::string msg_;
+};
+
+class Error : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Memory exhausted anywhere. Its msg is empty, so a per-file report reads
+// "catch " and nothing more. It is also a std::bad_alloc, so that the
+// allocation handler may raise it from inside operator new.
+class OutOfMemoryException : public Exception, public std::bad_alloc {
+public:
+    OutOfMemoryException() : Exception(std::string()) {}
+    std::string_view displayText() const noexcept override { return "Out of memory"; }
+};
+
+// Installed as the process's new-handler: turns every failed allocation into
+// an OutOfMemoryException where it happens.
+[[noreturn]] void raiseOutOfMemory();
+
+}  // namespace vantok

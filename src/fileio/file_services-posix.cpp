@@ -1,0 +1,182 @@
+// File services on Linux and other POSIX hosts. Names pass the UTF-8 check
+// and then reach the system as the same bytes. Windows' sharing rules and
+// its pattern search are not emulated: a name is looked up literally.
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "file_services.h"
+
+namespace vantok {
+
+namespace {
+
+// Linux hands out at most about 2 GiB per read(2); a whole file larger than
+// that takes several calls.
+constexpr std::size_t kLargestRead = std::size_t{1} << 30U;
+
+std::uint32_t lastError() { return static_cast<std::uint32_t>(errno); }
+
+// Reads exactly count bytes into bytes. Returns 0 on success, otherwise the
+// error code of the read that failed. A read that finds the end of the file
+// early reports ENODATA: the file holds less than the size it reported.
+std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t chunk = count - done < kLargestRead ? count - done : kLargestRead;
+        const ssize_t got = ::read(fd, bytes + done, chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return lastError();
+        }
+        if (got == 0) {
+            return ENODATA;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+bool isAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80U) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The locale's text in its own character set, converted to UTF-8. On a
+// failed conversion the nested text is made with depth + 1; at the limit it
+// is left empty, so a failing conversion cannot recurse without bound.
+std::string convertedErrorText(std::uint32_t code, int depth);
+
+[[noreturn]] void raiseConversionError(int depth) {
+    const std::uint32_t code = lastError();
+    std::string text = "Couldn't convert string: ";
+    if (depth < 1) {
+        text += convertedErrorText(code, depth + 1);
+    }
+    throw Exception(std::move(text));
+}
+
+std::string toUtf8(const char* text, int depth) {
+    const std::string_view source(text);
+    const char* charset = ::nl_langinfo(CODESET);
+    if (isAscii(source) || std::strcmp(charset, "UTF-8") == 0) {
+        return std::string(source);
+    }
+    const iconv_t converter = ::iconv_open("UTF-8", charset);
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        raiseConversionError(depth);
+    }
+    // Every byte of a single-byte or multi-byte charset needs at most four
+    // bytes of UTF-8.
+    std::string result(source.size() * 4, '\0');
+    char* in = const_cast<char*>(source.data());
+    std::size_t inLeft = source.size();
+    char* out = result.data();
+    std::size_t outLeft = result.size();
+    const std::size_t converted = ::iconv(converter, &in, &inLeft, &out, &outLeft);
+    const int conversionErrno = errno;
+    ::iconv_close(converter);
+    if (converted == static_cast<std::size_t>(-1)) {
+        errno = conversionErrno;
+        raiseConversionError(depth);
+    }
+    result.resize(result.size() - outLeft);
+    return result;
+}
+
+std::string convertedErrorText(std::uint32_t code, int depth) {
+    return toUtf8(::strerror(static_cast<int>(code)), depth);
+}
+
+}  // namespace
+
+std::string systemErrorText(std::uint32_t code) { return convertedErrorText(code, 0); }
+
+std::uint64_t querySize(const std::string& name) {
+    requireWellFormedName(name);
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        raiseFileError(name, lastError());
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+FileContents readWhole(const std::string& name) {
+    requireWellFormedName(name);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raiseFileError(name, lastError());
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const std::uint32_t code = lastError();
+        ::close(fd);
+        raiseFileError(name, code);
+    }
+    const auto count = static_cast<std::size_t>(status.st_size);
+    // Default-initialised: the memory is not touched before the read fills it.
+    std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
+    if (!bytes) {
+        ::close(fd);
+        throw OutOfMemoryException();
+    }
+    const std::uint32_t readError = readFully(fd, bytes.get(), count);
+    if (readError != 0) {
+        ::close(fd);
+        bytes.reset();
+        raiseFileError(name, readError);
+    }
+    if (::close(fd) != 0) {
+        const std::uint32_t code = lastError();
+        bytes.reset();
+        raiseFileError(name, code);
+    }
+    return FileContents(std::move(bytes), count);
+}
+
+File createOutput(const std::string& name) {
+    requireWellFormedName(name);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        raiseOpenError(name);
+    }
+    return File(fd);
+}
+
+std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
+    if (!mayWrite_) {
+        throw WriteException("Stream is not writeable");
+    }
+    for (;;) {
+        const ssize_t written = ::write(static_cast<int>(handle_), data, count);
+        if (written >= 0) {
+            return static_cast<std::uint32_t>(written);
+        }
+        if (errno != EINTR) {
+            return 0;
+        }
+    }
+}
+
+void File::closeOutput() noexcept {
+    if (handle_ == kNoHandle) {
+        return;
+    }
+    mayWrite_ = false;
+    ::close(static_cast<int>(handle_));
+    handle_ = kNoHandle;
+}
+
+}  // namespace vantok

@@ -1,0 +1,144 @@
+#include "utf8.h"
+
+#include <cstdint>
+
+namespace vantok {
+
+namespace {
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+
+// The length of the well-formed sequence at the start of bytes, or 0.
+// The second byte's range depends on the lead byte (RFC 3629, section 4):
+// it rules out overlong forms, surrogates and code points above U+10FFFF.
+std::size_t sequenceLength(std::string_view bytes) noexcept {
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byteAt(0);
+    if (lead < 0x80U) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80U;
+    unsigned char secondHigh = 0xBFU;
+    if (lead >= 0xC2U && lead <= 0xDFU) {
+        length = 2;
+    } else if (lead >= 0xE0U && lead <= 0xEFU) {
+        length = 3;
+        if (lead == 0xE0U) {
+            secondLow = 0xA0U;
+        } else if (lead == 0xEDU) {
+            secondHigh = 0x9FU;
+        }
+    } else if (lead >= 0xF0U && lead <= 0xF4U) {
+        length = 4;
+        if (lead == 0xF0U) {
+            secondLow = 0x90U;
+        } else if (lead == 0xF4U) {
+            secondHigh = 0x8FU;
+        }
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) {
+        return 0;
+    }
+    const unsigned char second = byteAt(1);
+    if (second < secondLow || second > secondHigh) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!isContinuation(byteAt(i))) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+std::size_t findInvalidUtf8(std::string_view bytes) noexcept {
+    std::size_t index = 0;
+    while (index < bytes.size()) {
+        const std::size_t length = sequenceLength(bytes.substr(index));
+        if (length == 0) {
+            return index;
+        }
+        index += length;
+    }
+    return kWellFormed;
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8) {
+    std::u16string utf16;
+    utf16.reserve(utf8.size());
+    std::size_t index = 0;
+    while (index < utf8.size()) {
+        const std::size_t length = sequenceLength(utf8.substr(index));
+        const auto byteAt = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[index + i]));
+        };
+        std::uint32_t codePoint = 0;
+        switch (length) {
+            case 1:
+                codePoint = byteAt(0);
+                break;
+            case 2:
+                codePoint = ((byteAt(0) & 0x1FU) << 6U) | (byteAt(1) & 0x3FU);
+                break;
+            case 3:
+                codePoint = ((byteAt(0) & 0x0FU) << 12U) | ((byteAt(1) & 0x3FU) << 6U) |
+                            (byteAt(2) & 0x3FU);
+                break;
+            case 4:
+                codePoint = ((byteAt(0) & 0x07U) << 18U) | ((byteAt(1) & 0x3FU) << 12U) |
+                            ((byteAt(2) & 0x3FU) << 6U) | (byteAt(3) & 0x3FU);
+                break;
+            default:
+                // Unchecked input: keep going rather than loop forever.
+                codePoint = 0xFFFDU;
+                break;
+        }
+        index += length == 0 ? 1 : length;
+        if (codePoint >= 0x10000U) {
+            codePoint -= 0x10000U;
+            utf16 += static_cast<char16_t>(0xD800U + (codePoint >> 10U));
+            utf16 += static_cast<char16_t>(0xDC00U + (codePoint & 0x3FFU));
+        } else {
+            utf16 += static_cast<char16_t>(codePoint);
+        }
+    }
+    return utf16;
+}
+
+std::string utf16ToUtf8(std::u16string_view utf16) {
+    std::string utf8;
+    utf8.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        std::uint32_t codePoint = utf16[i];
+        const bool high = codePoint >= 0xD800U && codePoint <= 0xDBFFU;
+        if (high && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00U && utf16[i + 1] <= 0xDFFFU) {
+            codePoint = 0x10000U + ((codePoint - 0xD800U) << 10U) + (utf16[i + 1] - 0xDC00U);
+            ++i;
+        } else if (codePoint >= 0xD800U && codePoint <= 0xDFFFU) {
+            codePoint = 0xFFFDU;
+        }
+        if (codePoint < 0x80U) {
+            utf8 += static_cast<char>(codePoint);
+        } else if (codePoint < 0x800U) {
+            utf8 += static_cast<char>(0xC0U | (codePoint >> 6U));
+            utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
+        } else if (codePoint < 0x10000U) {
+            utf8 += static_cast<char>(0xE0U | (codePoint >> 12U));
+            utf8 += static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU));
+            utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
+        } else {
+            utf8 += static_cast<char>(0xF0U | (codePoint >> 18U));
+            utf8 += static_cast<char>(0x80U | ((codePoint >> 12U) & 0x3FU));
+            utf8 += static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU));
+            utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
+        }
+    }
+    return utf8;
+}
+
+}  // namespace vantok

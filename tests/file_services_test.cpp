@@ -1,0 +1,131 @@
+// File services on this host, with real files in a temporary folder.
+#include "fileio/file_services.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace vantok {
+namespace {
+
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+template <typename Kind, typename Action>
+Kind raised(Action action) {
+    try {
+        action();
+    } catch (const Kind& error) {
+        return error;
+    }
+    ADD_FAILURE() << "nothing raised";
+    throw std::logic_error("nothing raised");
+}
+
+std::string text(std::span<const std::byte> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+TEST(FileServicesTest, QuerySizeGivesTheRecordedSize) {
+    const TempDir dir;
+    writeFile(dir / "f", std::string(1234, 'a'));
+    EXPECT_EQ(querySize(dir / "f"), 1234U);
+    struct stat status {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &status), 0);
+    EXPECT_EQ(querySize(dir.path()), static_cast<std::uint64_t>(status.st_size));
+}
+
+TEST(FileServicesTest, FailuresNameTheFileAndTheSystemText) {
+    const TempDir dir;
+    const std::string missing = dir / "missing";
+    const auto sizeError = raised<FileException>([&] { querySize(missing); });
+    EXPECT_EQ(sizeError.msg(), missing + ": No such file or directory");
+    EXPECT_EQ(sizeError.errorCode(), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_EQ(raised<FileException>([&] { querySize(""); }).msg(), ": No such file or directory");
+    EXPECT_EQ(raised<FileException>([&] { readWhole(missing); }).msg(), sizeError.msg());
+    const auto dirError = raised<FileException>([&] { readWhole(dir.path()); });
+    EXPECT_EQ(dirError.msg(), dir.path().string() + ": Is a directory");
+    EXPECT_EQ(dirError.errorCode(), static_cast<std::uint32_t>(EISDIR));
+}
+
+TEST(FileServicesTest, ReadWholeGivesEveryByte) {
+    const TempDir dir;
+    std::string bytes(200000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7);
+    }
+    writeFile(dir / "f", bytes);
+    EXPECT_EQ(text(readWhole(dir / "f").bytes()), bytes);
+    writeFile(dir / "empty", "");
+    EXPECT_EQ(readWhole(dir / "empty").bytes().size(), 0U);
+}
+
+TEST(FileServicesTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
+    const TempDir dir;
+    const std::string bad = (dir / "x").string() + "\xC0\xAF";
+    EXPECT_EQ(raised<UtfException>([&] { querySize(bad); }).msg(), "4invalid UTF-8 sequence");
+    EXPECT_EQ(raised<UtfException>([&] { readWhole(bad); }).index(), bad.size() - 2);
+    EXPECT_EQ(raised<UtfException>([&] { createOutput(bad); }).index(), bad.size() - 2);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
+    const TempDir dir;
+    writeFile(dir / "out", std::string(10000, 'x'));
+    {
+        File file = createOutput(dir / "out");
+        EXPECT_EQ(readFile(dir / "out"), "");
+        const std::string bytes = "piece bytes";
+        file.writeAll(reinterpret_cast<const std::byte*>(bytes.data()),
+                      static_cast<std::uint32_t>(bytes.size()));
+        file.writeAll(nullptr, 0);
+    }
+    EXPECT_EQ(readFile(dir / "out"), "piece bytes");
+}
+
+TEST(FileServicesTest, CreateOutputFailureNamesTheFile) {
+    const TempDir dir;
+    std::filesystem::create_directory(dir / "d");
+    const std::string names[] = {dir / "d", dir / "missing" / "f", ""};
+    for (const std::string& name : names) {
+        EXPECT_EQ(raised<OpenException>([&] { createOutput(name); }).msg(),
+                  "Cannot open or create file '" + name + "'");
+    }
+}
+
+TEST(FileServicesTest, FullDiskStopsTheWrite) {
+    File file = createOutput("/dev/full");
+    const std::byte byte{1};
+    EXPECT_EQ(raised<WriteException>([&] { file.writeAll(&byte, 1); }).msg(),
+              "unable to write to stream");
+}
+
+TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
+    const TempDir dir;
+    File file = createOutput(dir / "out");
+    file.closeOutput();
+    file.closeOutput();
+    const std::byte byte{1};
+    EXPECT_EQ(raised<WriteException>([&] { file.writeAll(&byte, 1); }).msg(),
+              "Stream is not writeable");
+    // A moved-from File is closed too.
+    File other = createOutput(dir / "other");
+    File moved(std::move(other));
+    EXPECT_EQ(raised<WriteException>([&] { other.writeBlock(&byte, 1); }).msg(),
+              "Stream is not writeable");
+    EXPECT_EQ(moved.writeBlock(&byte, 1), 1U);
+}
+
+TEST(FileServicesTest, SystemTextHasNoLineBreak) {
+    EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemErrorText(EISDIR), "Is a directory");
+}
+
+}  // namespace
+}  // namespace vantok

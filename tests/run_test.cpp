@@ -1,0 +1,104 @@
+// The run, the cut and the last-resort report, in-process with the real file
+// layer, for the paths the command line cannot reach.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bounds_error.h"
+#include "captured_stream.h"
+#include "offset_table.h"
+#include "run.h"
+#include "temp_dir.h"
+#include "tool.h"
+
+namespace vantok {
+namespace {
+
+using testing::CapturedStream;
+using testing::CurrentDirectory;
+using testing::TempDir;
+
+std::uint32_t boundsTag(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ArrayBoundsError& error) {
+        return error.tag();
+    }
+    return 0;
+}
+
+TEST(RunTest, EmptyArgumentListIsABoundsErrorOutsideTheContainment) {
+    EXPECT_EQ(boundsTag([] { runArguments({}); }), 7U);
+}
+
+TEST(RunTest, OnlyTheProgramNameIsNoWork) {
+    const CapturedStream out(STDOUT_FILENO);
+    const std::vector<std::string> args = {"vantok"};
+    EXPECT_EQ(runArguments(args), 0);
+    flushOutput();
+    EXPECT_EQ(out.text(), "");
+}
+
+TEST(RunTest, EscapedErrorEndsInTheLastResortReport) {
+    const CapturedStream err(STDERR_FILENO);
+    EXPECT_EQ(runTool([] { return std::vector<std::string>(); }), 1);
+    EXPECT_EQ(err.text(), "Error: ArrayBoundsError vantok(7)\n");
+}
+
+TEST(RunTest, MemoryExhaustedOutsideAFileReadsOutOfMemory) {
+    const CapturedStream err(STDERR_FILENO);
+    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw OutOfMemoryException(); }), 1);
+    EXPECT_EQ(err.text(), "Error: Out of memory\n");
+}
+
+TEST(RunTest, LastResortTextStopsAtAZeroByte) {
+    const CapturedStream err(STDERR_FILENO);
+    EXPECT_EQ(runTool([]() -> std::vector<std::string> {
+                  throw Exception(std::string("before\0after", 12));
+              }),
+              1);
+    EXPECT_EQ(err.text(), "Error: before\n");
+}
+
+TEST(RunTest, NormalRunEndsWithStatusZeroAndWritesOutStandardOutput) {
+    const TempDir dir;
+    const CurrentDirectory inDir(dir.path());
+    const CapturedStream out(STDOUT_FILENO);
+    EXPECT_EQ(runTool([] { return std::vector<std::string>{"vantok", "absent"}; }), 0);
+    EXPECT_EQ(out.text(), "catch absent: No such file or directory\n");
+}
+
+TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
+    const TempDir dir;
+    const CurrentDirectory inDir(dir.path());
+    // Data that ends inside entry 3: pieces 0 to 2 are cut (all empty here),
+    // then entry 3 cannot be read.
+    const std::vector<std::byte> data(7, std::byte{0});
+    EXPECT_EQ(boundsTag([&] { extractPieces("short.bin", data); }), 23U);
+    EXPECT_EQ(testing::readFile(dir / "short.002"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "short.003"));
+    const std::vector<std::byte> none;
+    EXPECT_EQ(boundsTag([&] { extractPieces("none.bin", none); }), 23U);
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.000"));
+}
+
+TEST(ExtractTest, EmptyArgumentIsTag20) {
+    const std::vector<std::byte> data(100, std::byte{0});
+    EXPECT_EQ(boundsTag([&] { extractPieces("", data); }), 20U);
+}
+
+TEST(OffsetTableTest, EntriesAreLittleEndian) {
+    const std::vector<std::byte> data = {std::byte{0x34}, std::byte{0x12}, std::byte{0xFF},
+                                         std::byte{0xFF}, std::byte{0x01}};
+    const OffsetTable table(data);
+    EXPECT_EQ(table.entry(0), 0x1234);
+    EXPECT_EQ(table.entry(1), 0xFFFF);
+    // Entry 2 has its low byte inside the data but not its high byte.
+    EXPECT_EQ(boundsTag([&] { table.entry(2); }), 23U);
+}
+
+}  // namespace
+}  // namespace vantok

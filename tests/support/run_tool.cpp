@@ -1,0 +1,145 @@
+#include "run_tool.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+
+#include "temp_dir.h"
+
+namespace vantok::testing {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    for (std::string& s : strings) {
+        result.push_back(s.data());
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+std::string drain(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return bytes;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string vantokBinary() { return VANTOK_BINARY; }
+
+RunResult runVantok(const std::vector<std::string>& args, const RunOptions& options) {
+    const TempDir captures;
+    const std::string outPath = captures / "stdout";
+    const std::string errPath = captures / "stderr";
+
+    std::vector<std::string> argv = options.wrapper;
+    argv.push_back(vantokBinary());
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> environment = options.environment;
+    std::vector<char*> argvPointers = pointers(argv);
+    std::vector<char*> environmentPointers = pointers(environment);
+
+    int terminal = -1;
+    int terminalChild = -1;
+    if (options.output == StandardOutput::kTerminal) {
+        // Raw, so that the terminal hands back exactly the bytes written.
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&terminal, &terminalChild, nullptr, &raw, nullptr) != 0) {
+            fail("openpty");
+        }
+    }
+    int closedPipe[2] = {-1, -1};
+    if (options.output == StandardOutput::kClosedPipe) {
+        if (::pipe(closedPipe) != 0) {
+            fail("pipe");
+        }
+        ::close(closedPipe[0]);
+    }
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        int out = -1;
+        switch (options.output) {
+            case StandardOutput::kCaptured:
+                out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                break;
+            case StandardOutput::kClosedPipe:
+                out = closedPipe[1];
+                break;
+            case StandardOutput::kDevFull:
+                out = ::open("/dev/full", O_WRONLY);
+                break;
+            case StandardOutput::kTerminal:
+                out = terminalChild;
+                break;
+        }
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+            ::dup2(err, 2) < 0 || ::chdir(options.directory.c_str()) != 0) {
+            ::_exit(126);
+        }
+        if (options.addressSpaceLimit) {
+            const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
+        ::execvpe(argvPointers[0], argvPointers.data(), environmentPointers.data());
+        ::_exit(127);
+    }
+
+    RunResult result;
+    if (closedPipe[1] >= 0) {
+        ::close(closedPipe[1]);
+    }
+    if (terminal >= 0) {
+        ::close(terminalChild);
+        // Read while the child runs, so that a full terminal cannot stall it;
+        // the read ends with EIO once the child has closed its side.
+        result.out = drain(terminal);
+        ::close(terminal);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            fail("waitpid");
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    }
+    if (options.output == StandardOutput::kCaptured) {
+        result.out = readFile(outPath).value_or("");
+    }
+    result.err = readFile(errPath).value_or("");
+    return result;
+}
+
+}  // namespace vantok::testing

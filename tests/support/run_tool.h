@@ -1,0 +1,43 @@
+// Runs the built vantok binary as a user would, in a directory of the test's
+// choosing, and collects what it wrote and how it ended.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantok::testing {
+
+enum class StandardOutput {
+    kCaptured,    // a file the test reads afterwards
+    kClosedPipe,  // a pipe whose reading end is already closed
+    kDevFull,     // /dev/full: every write fails with ENOSPC
+    kTerminal,    // a pseudo-terminal the test reads
+};
+
+struct RunOptions {
+    std::filesystem::path directory;
+    StandardOutput output = StandardOutput::kCaptured;
+    std::optional<rlim_t> addressSpaceLimit;
+    // The environment: by default only the C locale, so that system texts
+    // are the C library's English ones.
+    std::vector<std::string> environment = {"LC_ALL=C"};
+    // Programs run before the binary, e.g. {"strace", "-o", "log"}.
+    std::vector<std::string> wrapper;
+};
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exitStatus = -1;  // -1 when the process did not exit normally
+};
+
+// The path of the binary under test.
+std::string vantokBinary();
+
+RunResult runVantok(const std::vector<std::string>& args, const RunOptions& options);
+
+}  // namespace vantok::testing

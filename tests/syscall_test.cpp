@@ -1,0 +1,108 @@
+// The platform calls the binary makes, as strace sees them.
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace vantok::testing {
+namespace {
+
+struct Call {
+    std::string name;
+    std::string line;
+};
+
+// The calls traced while vantok ran, from the first one that names `from`.
+std::vector<Call> tracedCalls(const std::vector<std::string>& args, const std::string& from,
+                              StandardOutput output = StandardOutput::kCaptured) {
+    const TempDir dir;
+    const std::string log = dir / "trace";
+    RunOptions options;
+    options.directory = dir.path();
+    options.output = output;
+    options.wrapper = {"strace", "-qq", "-o", log};
+    writeFile(dir / "sample.bin", makeContainer(risingEnds(400), 400));
+    const RunResult result = runVantok(args, options);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::ifstream in(log);
+    std::vector<Call> calls;
+    const std::regex callLine(R"(^([a-z0-9_]+)\((.*))");
+    bool started = false;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch match;
+        if (!std::regex_search(line, match, callLine)) {
+            continue;
+        }
+        started = started || (match[1] != "execve" && line.find('"' + from + '"') != std::string::npos);
+        if (started) {
+            calls.push_back({match[1], line});
+        }
+    }
+    return calls;
+}
+
+std::vector<std::string> names(const std::vector<Call>& calls) {
+    std::vector<std::string> result;
+    for (const Call& call : calls) {
+        result.push_back(call.name);
+    }
+    return result;
+}
+
+TEST(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
+    const std::vector<Call> calls = tracedCalls({"sample.bin"}, "sample.bin");
+    // Size query, whole read, then create, write and close for each piece;
+    // the pieces with suffixes .007, .00e and .015 are empty and take no write.
+    std::vector<std::string> expected = {"newfstatat", "openat", "newfstatat", "read", "close"};
+    for (int k = 0; k < 24; ++k) {
+        expected.emplace_back("openat");
+        if (k % 7 != 0 || k == 0) {
+            expected.emplace_back("write");
+        }
+        expected.emplace_back("close");
+    }
+    expected.emplace_back("exit_group");
+    EXPECT_EQ(names(calls), expected);
+    ASSERT_GE(calls.size(), 4U);
+    EXPECT_NE(calls[1].line.find("O_RDONLY|O_CLOEXEC"), std::string::npos) << calls[1].line;
+    EXPECT_NE(calls[3].line.find(", 400) = 400"), std::string::npos) << calls[3].line;
+    EXPECT_NE(calls[5].line.find("O_WRONLY|O_CREAT|O_TRUNC|O_CLOEXEC, 0666"), std::string::npos)
+        << calls[5].line;
+}
+
+TEST(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {
+    std::vector<std::string> args;
+    for (int i = 0; i < 100; ++i) {
+        args.push_back("missing-" + std::to_string(i));
+    }
+    const std::vector<Call> calls = tracedCalls(args, "missing-0");
+    std::vector<std::string> writes;
+    for (const Call& call : calls) {
+        if (call.name == "write") {
+            writes.push_back(call.line);
+        }
+    }
+    ASSERT_EQ(writes.size(), 1U);
+    EXPECT_EQ(writes[0].rfind("write(1, \"catch missing-0: No such", 0), 0U) << writes[0];
+}
+
+TEST(SyscallTest, TerminalGetsEachLineAtOnce) {
+    const std::vector<Call> calls =
+        tracedCalls({"missing-a", "missing-b", "missing-c"}, "missing-a", StandardOutput::kTerminal);
+    std::vector<std::string> expected;
+    for (const Call& call : calls) {
+        if (call.name == "write" || call.name == "newfstatat") {
+            expected.push_back(call.name);
+        }
+    }
+    EXPECT_EQ(expected, (std::vector<std::string>{"newfstatat", "write", "newfstatat", "write",
+                                                  "newfstatat", "write"}));
+}
+
+}  // namespace
+}  // namespace vantok::testing
