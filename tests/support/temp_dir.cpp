@@ -59,34 +59,4 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::string makeContainer(const std::array<std::uint16_t, 24>& ends, std::size_t length) {
-    std::string bytes(length, '\0');
-    for (std::size_t i = 48; i < length; ++i) {
-        bytes[i] = static_cast<char>((i * 131 + 7) & 0xFFU);
-    }
-    for (std::size_t k = 0; k < ends.size() && 2 * k + 1 < length; ++k) {
-        bytes[2 * k] = static_cast<char>(ends[k] & 0xFFU);
-        bytes[2 * k + 1] = static_cast<char>(ends[k] >> 8U);
-    }
-    return bytes;
-}
-
-std::array<std::uint16_t, 24> risingEnds(std::size_t length) {
-    // Piece 0 is the table itself; then pieces of sizes 1, 2, 3, ... with
-    // the remainder going to the last one. A few pieces are empty.
-    std::array<std::uint16_t, 24> ends{};
-    std::size_t end = 48;
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-        if (k > 0 && k % 7 != 0) {
-            end += k;
-        }
-        if (end > length) {
-            end = length;
-        }
-        ends[k] = static_cast<std::uint16_t>(end);
-    }
-    ends[23] = static_cast<std::uint16_t>(length);
-    return ends;
-}
-
 }  // namespace vantok::testing

@@ -1,11 +1,11 @@
 // A fresh directory for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "container.h"
 
 namespace vantok::testing {
 
@@ -28,13 +28,5 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The file's bytes, or nothing when there is no such file.
 std::optional<std::string> readFile(const std::filesystem::path& path);
-
-// A container of the given length whose table holds ends; the bytes after
-// the table follow a pattern, so that any misplaced slice shows.
-std::string makeContainer(const std::array<std::uint16_t, 24>& ends, std::size_t length);
-
-// Ends that cut a container of length bytes into 24 pieces of different
-// sizes, the last ending exactly at length.
-std::array<std::uint16_t, 24> risingEnds(std::size_t length);
 
 }  // namespace vantok::testing

@@ -1,0 +1,100 @@
+// Console lines on text streams: every line feed written, at the end of a
+// line or inside a message, becomes the host's line end.
+#include "console.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "console_host.h"
+
+namespace vantok {
+
+namespace {
+
+constexpr std::size_t kOutputBufferSize = 16384;
+
+// Standard output: written out when the buffer is full, at every line end
+// on a terminal, and at flushOutput().
+class StandardOutput {
+public:
+    void append(std::string_view text) noexcept {
+        for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
+             newline = text.find('\n')) {
+            appendBytes(text.substr(0, newline));
+            appendBytes(host::lineEnd());
+            text.remove_prefix(newline + 1);
+        }
+        appendBytes(text);
+    }
+
+    void endLine() noexcept {
+        appendBytes(host::lineEnd());
+        if (isTerminal()) {
+            flush();
+        }
+    }
+
+    void flush() noexcept {
+        if (used_ > 0) {
+            host::writeStandardOutput(std::string_view(buffer_, used_));
+            used_ = 0;
+        }
+    }
+
+private:
+    void appendBytes(std::string_view bytes) noexcept {
+        while (!bytes.empty()) {
+            const std::size_t room = kOutputBufferSize - used_;
+            const std::size_t part = bytes.size() < room ? bytes.size() : room;
+            std::memcpy(buffer_ + used_, bytes.data(), part);
+            used_ += part;
+            bytes.remove_prefix(part);
+            if (used_ == kOutputBufferSize) {
+                flush();
+            }
+        }
+    }
+
+    bool isTerminal() noexcept {
+        if (terminal_ == Terminal::kUnknown) {
+            terminal_ = host::standardOutputIsTerminal() ? Terminal::kYes : Terminal::kNo;
+        }
+        return terminal_ == Terminal::kYes;
+    }
+
+    enum class Terminal { kUnknown, kYes, kNo };
+
+    char buffer_[kOutputBufferSize] = {};
+    std::size_t used_ = 0;
+    Terminal terminal_ = Terminal::kUnknown;
+};
+
+StandardOutput standardOutput;
+
+// Standard error is unbuffered: each piece of text goes out at once.
+void writeErrorText(std::string_view text) noexcept {
+    for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
+         newline = text.find('\n')) {
+        host::writeStandardError(text.substr(0, newline));
+        host::writeStandardError(host::lineEnd());
+        text.remove_prefix(newline + 1);
+    }
+    host::writeStandardError(text);
+}
+
+}  // namespace
+
+void printLine(std::string_view text) noexcept {
+    standardOutput.append(text);
+    standardOutput.endLine();
+}
+
+void reportFatal(std::string_view text) noexcept {
+    writeErrorText("Error: ");
+    writeErrorText(text.substr(0, text.find('\0')));
+    host::writeStandardError(host::lineEnd());
+}
+
+void flushOutput() noexcept { standardOutput.flush(); }
+
+}  // namespace vantok

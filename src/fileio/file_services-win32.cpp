@@ -1,0 +1,226 @@
+// File services on Windows: the wide-character calls on the NT family, the
+// ANSI calls where GetVersion has bit 31 set. A name is checked as UTF-8 and
+// converted at this boundary, just before the call that takes it.
+#include <windows.h>
+
+#include <new>
+
+#include "file_calls-win32.h"
+#include "file_services.h"
+#include "utf8.h"
+
+namespace vantok {
+
+namespace {
+
+bool wideCalls = true;
+
+bool isAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80U) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A UTF-16 copy of a checked name.
+std::wstring wideName(std::string_view name) {
+    const std::u16string utf16 = utf8ToUtf16(name);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+// How deep "Couldn't convert string: " texts may nest: the text for a failed
+// conversion inside one is left empty.
+constexpr int kConversionDepth = 1;
+
+std::string errorText(DWORD code, int depth);
+
+[[noreturn]] void raiseConversionError(int depth) {
+    const DWORD code = GetLastError();
+    std::string text = "Couldn't convert string: ";
+    if (depth < kConversionDepth) {
+        text += errorText(code, depth + 1);
+    }
+    throw Exception(std::move(text));
+}
+
+// A checked name in the ANSI code page.
+std::string ansiName(std::string_view name) {
+    if (isAscii(name)) {
+        return std::string(name);
+    }
+    const std::wstring wide = wideName(name);
+    const int measured =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (measured == 0) {
+        raiseConversionError(0);
+    }
+    std::string ansi(static_cast<std::size_t>(measured), '\0');
+    const int filled = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), measured,
+                                           nullptr, nullptr);
+    if (filled != measured) {
+        raiseConversionError(0);
+    }
+    ansi.pop_back();  // std::string keeps its own terminator
+    return ansi;
+}
+
+// UTF-8 of text in the ANSI code page.
+std::string ansiToUtf8(const std::string& text, int depth) {
+    if (isAscii(text)) {
+        return text;
+    }
+    const int measured = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (measured == 0) {
+        raiseConversionError(depth);
+    }
+    std::u16string wide(static_cast<std::size_t>(measured), u'\0');
+    const int filled = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1,
+                                           reinterpret_cast<wchar_t*>(wide.data()), measured);
+    if (filled != measured) {
+        raiseConversionError(depth);
+    }
+    wide.pop_back();  // the terminator
+    return utf16ToUtf8(wide);
+}
+
+// Frees the buffer that FormatMessageA allocated, on every path.
+class LocalBuffer {
+public:
+    LocalBuffer() = default;
+    LocalBuffer(const LocalBuffer&) = delete;
+    LocalBuffer& operator=(const LocalBuffer&) = delete;
+    ~LocalBuffer() { LocalFree(text); }
+    char* text = nullptr;
+};
+
+std::string errorText(DWORD code, int depth) {
+    LocalBuffer buffer;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<LPSTR>(&buffer.text), 0, nullptr);
+    // System texts end in CR LF; drop the last two characters, whatever they are.
+    const DWORD kept = length >= 2 ? length - 2 : length;
+    const std::string text = kept > 0 ? std::string(buffer.text, kept) : std::string();
+    return ansiToUtf8(text, depth);
+}
+
+// The name as the current kind of call takes it.
+struct PlatformName {
+    explicit PlatformName(std::string_view name) {
+        requireWellFormedName(name);
+        if (wideCalls) {
+            wide = wideName(name);
+        } else {
+            ansi = ansiName(name);
+        }
+    }
+    std::wstring wide;
+    std::string ansi;
+};
+
+HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
+                DWORD flags) {
+    if (wideCalls) {
+        return CreateFileW(name.wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    }
+    return CreateFileA(name.ansi.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+}  // namespace
+
+void chooseFileCalls() noexcept { wideCalls = GetVersion() < 0x80000000U; }
+
+bool useWideCalls() noexcept { return wideCalls; }
+
+std::string systemErrorText(std::uint32_t code) { return errorText(code, 0); }
+
+std::uint64_t querySize(const std::string& name) {
+    const PlatformName platformName(name);
+    HANDLE search = INVALID_HANDLE_VALUE;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    if (wideCalls) {
+        WIN32_FIND_DATAW found{};
+        search = FindFirstFileW(platformName.wide.c_str(), &found);
+        high = found.nFileSizeHigh;
+        low = found.nFileSizeLow;
+    } else {
+        WIN32_FIND_DATAA found{};
+        search = FindFirstFileA(platformName.ansi.c_str(), &found);
+        high = found.nFileSizeHigh;
+        low = found.nFileSizeLow;
+    }
+    if (search == INVALID_HANDLE_VALUE) {
+        raiseFileError(name, GetLastError());
+    }
+    FindClose(search);
+    return (high << 32U) + low;
+}
+
+FileContents readWhole(const std::string& name) {
+    const PlatformName platformName(name);
+    HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE) {
+        raiseFileError(name, GetLastError());
+    }
+    // The low 32 bits of the size are the count; a larger file is read only
+    // that far, which never reaches outside the memory obtained for it.
+    const DWORD count = GetFileSize(file, nullptr);
+    if (count == INVALID_FILE_SIZE) {
+        CloseHandle(file);
+        raiseFileError(name, GetLastError());
+    }
+    // Default-initialised: the memory is not touched before the read fills it.
+    std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
+    if (!bytes) {
+        CloseHandle(file);
+        throw OutOfMemoryException();
+    }
+    DWORD got = 0;
+    const BOOL read = ReadFile(file, bytes.get(), count, &got, nullptr);
+    if (read != TRUE || got != count) {
+        CloseHandle(file);
+        bytes.reset();
+        raiseFileError(name, GetLastError());
+    }
+    if (CloseHandle(file) == FALSE) {
+        bytes.reset();
+        raiseFileError(name, GetLastError());
+    }
+    return FileContents(std::move(bytes), count);
+}
+
+File createOutput(const std::string& name) {
+    const PlatformName platformName(name);
+    // Mode 6, write and create: write access, no sharing, always a new file.
+    HANDLE file = openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        raiseOpenError(name);
+    }
+    return File(reinterpret_cast<FileHandle>(file));
+}
+
+std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
+    if (!mayWrite_) {
+        throw WriteException("Stream is not writeable");
+    }
+    // A failed WriteFile reports 0 bytes written; its own result adds nothing.
+    DWORD written = 0;
+    WriteFile(reinterpret_cast<HANDLE>(handle_), data, count, &written, nullptr);
+    return written;
+}
+
+void File::closeOutput() noexcept {
+    if (handle_ == kNoHandle) {
+        return;
+    }
+    mayWrite_ = false;
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = kNoHandle;
+}
+
+}  // namespace vantok

@@ -1,0 +1,75 @@
+// Process entry on Windows. The argument list is built here, from the
+// command line as UTF-8: GetCommandLineW on the wide calls, GetCommandLineA
+// converted from the ANSI code page otherwise. Entry 0 is the executable's
+// full path. The C runtime's own argv is not used.
+#include <windows.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "fileio/file_calls-win32.h"
+#include "fileio/file_services.h"
+#include "fileio/utf8.h"
+#include "tool.h"
+
+namespace {
+
+// The start-up cannot build the argument list: "Out of memory", without a
+// line end, on the console or in a message box, and exit status 1.
+void startupOutOfMemory() {
+    constexpr char kText[] = "Out of memory";
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD written = 0;
+    if (GetFileType(error) != FILE_TYPE_CHAR ||
+        WriteConsoleA(error, kText, sizeof kText - 1, &written, nullptr) == FALSE) {
+        MessageBoxA(nullptr, kText, nullptr, MB_OK | MB_ICONERROR);
+    }
+    ExitProcess(1);
+}
+
+std::string utf16ToUtf8(const wchar_t* text) {
+    const std::wstring_view wide(text);
+    return vantok::utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
+}
+
+std::string commandLineAsUtf8() {
+    if (vantok::useWideCalls()) {
+        return utf16ToUtf8(GetCommandLineW());
+    }
+    const char* ansi = GetCommandLineA();
+    const int measured = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(measured), L'\0');
+    if (measured == 0 || MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), measured) != measured) {
+        throw vantok::Exception("Couldn't convert string: " + vantok::systemErrorText(GetLastError()));
+    }
+    return utf16ToUtf8(wide.c_str());
+}
+
+std::string modulePath() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::vector<std::string> argumentList() {
+    std::set_new_handler(startupOutOfMemory);
+    vantok::chooseFileCalls();
+    std::vector<std::string> args = {modulePath()};
+    for (std::string& arg : vantok::splitCommandLine(commandLineAsUtf8())) {
+        args.push_back(std::move(arg));
+    }
+    std::set_new_handler(vantok::raiseOutOfMemory);
+    return args;
+}
+
+}  // namespace
+
+int main() { return vantok::runTool(argumentList); }

@@ -1,0 +1,19 @@
+// Containers made for tests. Pure functions.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vantok::testing {
+
+// A container of the given length whose table holds ends; the bytes after
+// the table follow a pattern, so that any misplaced slice shows.
+std::string makeContainer(const std::array<std::uint16_t, 24>& ends, std::size_t length);
+
+// Ends that cut a container of length bytes into 24 pieces of different
+// sizes, the last ending exactly at length.
+std::array<std::uint16_t, 24> risingEnds(std::size_t length);
+
+}  // namespace vantok::testing

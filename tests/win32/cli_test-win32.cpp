@@ -1,0 +1,211 @@
+// vantok.exe under the tests' own launcher, on real files in a temporary
+// folder. The suite runs once with the wide file calls and once with the
+// ANSI calls (a prefix that reports Windows 98).
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "container.h"
+#include "launch.h"
+
+namespace vantok::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string suffix(std::size_t k) {
+    static const char* const kDigits = "0123456789abcdef";
+    return {'.', '0', kDigits[k / 16], kDigits[k % 16]};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The piece k that the container's table delimits.
+std::string slice(const std::string& container, std::size_t k) {
+    const auto entry = [&](std::size_t i) {
+        return static_cast<unsigned char>(container[2 * i]) +
+               256U * static_cast<unsigned char>(container[2 * i + 1]);
+    };
+    const std::size_t start = k == 0 ? 0 : entry(k - 1);
+    return container.substr(start, entry(k) - start);
+}
+
+class Win32CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("vantok-" + std::string(info->name()) + "-" +
+                                           std::to_string(GetCurrentProcessId()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    std::string writeContainer(const fs::path& name, std::size_t length = 400) {
+        const std::string bytes = makeContainer(risingEnds(length), length);
+        writeFile(dir / name, bytes);
+        return bytes;
+    }
+
+    void expectPieces(const fs::path& base, const std::string& container, std::size_t first = 0,
+                      std::size_t last = 24) {
+        for (std::size_t k = first; k < last; ++k) {
+            const fs::path piece = dir / (base.wstring() + fs::path(suffix(k)).wstring());
+            ASSERT_TRUE(fs::exists(piece)) << piece.string();
+            EXPECT_EQ(readFile(piece), slice(container, k)) << piece.string();
+        }
+    }
+
+    Launched run(const std::string& commandLine) { return launchVantok(commandLine, dir); }
+
+    fs::path dir;
+};
+
+TEST_F(Win32CliTest, NoArgumentWritesNothing) {
+    const Launched result = run("vantok");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 0U);
+}
+
+TEST_F(Win32CliTest, CutsAQuotedNameWithASpace) {
+    const std::string container = writeContainer("my file.bin");
+    const Launched result = run("vantok \"my file.bin\"");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0U);
+    expectPieces("my file", container);
+}
+
+TEST_F(Win32CliTest, TypedProgramNameIsSkippedWhateverItSays) {
+    const std::string container = writeContainer("a.bin");
+    const Launched result = run("\"C:\\some where\\not vantok.exe\"\t a.bin");
+    EXPECT_EQ(result.out, "");
+    expectPieces("a", container);
+}
+
+TEST_F(Win32CliTest, LinesEndInCrLfInARedirectedFile) {
+    writeFile(dir / "short.bin", std::string(48, 'x'));
+    const Launched result = run("vantok missing.bin short.bin");
+    EXPECT_EQ(result.out, "catch missing.bin: " + systemText(ERROR_FILE_NOT_FOUND) +
+                              "\r\nlength too short!\r\n");
+    EXPECT_FALSE(systemText(ERROR_FILE_NOT_FOUND).empty());
+    EXPECT_EQ(result.exitCode, 0U);
+}
+
+TEST_F(Win32CliTest, SplitsTheCommandLineItself) {
+    // Each name is missing, so the "catch" lines show how the line was split.
+    const Launched result = run("vantok \"a b\" c\\\\\\\"d \"\" e\\\\\"f g\" *.none");
+    const std::string names[] = {"a b", "c\\\"d", "", "e\\f g", "*.none"};
+    std::size_t at = 0;
+    for (const std::string& name : names) {
+        const std::string expected = "catch " + name + ": ";
+        ASSERT_EQ(result.out.compare(at, expected.size(), expected), 0)
+            << "expected " << expected << " at " << at << " in " << result.out;
+        at = result.out.find("\r\n", at);
+        ASSERT_NE(at, std::string::npos);
+        at += 2;
+    }
+    EXPECT_EQ(at, result.out.size());
+    EXPECT_EQ(result.exitCode, 0U);
+}
+
+TEST_F(Win32CliTest, WildcardFindsASizeButTheReadOpensTheNameLiterally) {
+    writeContainer("sample.bin");
+    const Launched result = run("vantok s*.bin none*.bin");
+    EXPECT_EQ(result.out, "catch s*.bin: " + systemText(ERROR_INVALID_NAME) + "\r\n" +
+                              "catch none*.bin: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
+    EXPECT_FALSE(fs::exists(dir / "s.000"));
+}
+
+TEST_F(Win32CliTest, DirectoryEntryRecordsNoSize) {
+    fs::create_directory(dir / "folder.d");
+    EXPECT_EQ(run("vantok folder.d").out, "length too short!\r\n");
+}
+
+TEST_F(Win32CliTest, PieceHeldOpenByAnotherProcessCannotBeCreated) {
+    const std::string container = writeContainer("held.bin");
+    const std::string next = writeContainer("next.bin", 300);
+    HANDLE holder = CreateFileW((dir / "held.005").c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const Launched result = run("vantok held.bin next.bin");
+    CloseHandle(holder);
+    EXPECT_EQ(result.out, "catch Cannot open or create file 'held.005'\r\n");
+    EXPECT_EQ(result.exitCode, 0U);
+    expectPieces("held", container, 0, 5);
+    EXPECT_FALSE(fs::exists(dir / "held.006"));
+    expectPieces("next", next);
+}
+
+TEST_F(Win32CliTest, InputHeldOpenForWritingIsASharingViolation) {
+    writeContainer("busy.bin");
+    HANDLE holder = CreateFileW((dir / "busy.bin").c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const Launched result = run("vantok busy.bin");
+    CloseHandle(holder);
+    EXPECT_EQ(result.out, "catch busy.bin: " + systemText(ERROR_SHARING_VIOLATION) + "\r\n");
+    EXPECT_FALSE(fs::exists(dir / "busy.000"));
+}
+
+TEST_F(Win32CliTest, NonAsciiNameTypedOnTheCommandLineOpensThatFile) {
+    // The line's bytes are in code page 1252, where e-acute is 0xE9.
+    ASSERT_EQ(GetACP(), 1252U);
+    const std::string container = writeContainer(L"\u00E9.bin");
+    const Launched result = run("vantok \xE9.bin");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0U);
+    expectPieces(L"\u00E9", container);
+}
+
+TEST_F(Win32CliTest, NonAsciiNameIsNotReadAsUtf8) {
+    // "\xC3\xA9" in code page 1252 is "A-tilde copyright", two characters;
+    // read as UTF-8 the same bytes would be e-acute, another file.
+    const std::string wanted = writeContainer(L"\u00C3\u00A9.bin", 400);
+    const std::string other = writeContainer(L"\u00E9.bin", 300);
+    const Launched result = run("vantok \xC3\xA9.bin");
+    EXPECT_EQ(result.out, "");
+    expectPieces(L"\u00C3\u00A9", wanted);
+    EXPECT_FALSE(fs::exists(dir / L"\u00E9.000"));
+}
+
+TEST_F(Win32CliTest, MissingNonAsciiNameIsQuotedAsUtf8) {
+    const Launched result = run("vantok caf\xE9.bin");
+    EXPECT_EQ(result.out, "catch caf\xC3\xA9.bin: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
+}
+
+TEST_F(Win32CliTest, CharacterOutsideTheAnsiCodePage) {
+    // Omega is not in code page 1252. The wide calls open the file; the
+    // ANSI command line has already lost the character before vantok sees
+    // it (the host puts a best-fit "O" or a "?" in its place).
+    const std::string container = writeContainer(L"\u03A9.bin");
+    const Launched result = launchVantokWide(L"vantok \u03A9.bin", dir);
+    EXPECT_EQ(result.exitCode, 0U);
+    if (ansiHost()) {
+        EXPECT_EQ(result.out.rfind("catch ", 0), 0U) << result.out;
+        EXPECT_EQ(result.out.find("\xCE\xA9"), std::string::npos) << result.out;
+        EXPECT_FALSE(fs::exists(dir / L"\u03A9.000"));
+    } else {
+        EXPECT_EQ(result.out, "");
+        expectPieces(L"\u03A9", container);
+    }
+}
+
+}  // namespace
+}  // namespace vantok::testing

@@ -1,0 +1,111 @@
+#include "launch.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+namespace vantok::testing {
+
+namespace {
+
+std::filesystem::path vantokExe() {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    return std::filesystem::path(self).parent_path() / "vantok.exe";
+}
+
+HANDLE inheritableFile(const std::filesystem::path& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot create " + path.string());
+    }
+    return file;
+}
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Starts the process through start(startup, info), waits for it, and
+// collects what it wrote.
+template <typename Start>
+Launched launch(const std::filesystem::path& directory, Start start) {
+    const std::filesystem::path outPath = directory.parent_path() / (directory.filename().wstring() + L".out");
+    const std::filesystem::path errPath = directory.parent_path() / (directory.filename().wstring() + L".err");
+    HANDLE out = inheritableFile(outPath);
+    HANDLE err = inheritableFile(errPath);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+    PROCESS_INFORMATION process{};
+    const bool started = start(in, out, err, process);
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) {
+        throw std::runtime_error("CreateProcess failed: " + std::to_string(GetLastError()));
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    Launched result;
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    result.out = contents(outPath);
+    result.err = contents(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return result;
+}
+
+}  // namespace
+
+Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory) {
+    return launch(directory, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        std::vector<char> line(commandLine.begin(), commandLine.end());
+        line.push_back('\0');
+        const std::string exe = vantokExe().string();
+        const std::string cwd = directory.string();
+        return CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              cwd.c_str(), &startup, &process) != FALSE;
+    });
+}
+
+Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory) {
+    return launch(directory, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = in;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+        line.push_back(L'\0');
+        return CreateProcessW(vantokExe().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                              directory.c_str(), &startup, &process) != FALSE;
+    });
+}
+
+std::string systemText(DWORD code) {
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&buffer),
+        0, nullptr);
+    std::string text(buffer, length >= 2 ? length - 2 : length);
+    LocalFree(buffer);
+    return text;
+}
+
+bool ansiHost() { return GetVersion() >= 0x80000000U; }
+
+}  // namespace vantok::testing

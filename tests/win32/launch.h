@@ -1,0 +1,34 @@
+// The Windows tests' own launcher: runs vantok.exe with an exact raw command
+// line, its standard handles inherited from files the test reads afterwards.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vantok::testing {
+
+struct Launched {
+    std::string out;
+    std::string err;
+    DWORD exitCode = 0;
+};
+
+// Runs vantok.exe, found beside the test program, with commandLine exactly
+// as given (its bytes in the ANSI code page, CreateProcessA), in directory.
+Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory);
+
+// The same with a UTF-16 command line (CreateProcessW), for characters that
+// the ANSI code page does not have.
+Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory);
+
+// The system's text for an error code as vantok composes it: FormatMessageA
+// without its final CR LF.
+std::string systemText(DWORD code);
+
+// Whether this process, and so every process under the same prefix, uses
+// the ANSI file calls (GetVersion with bit 31 set).
+bool ansiHost();
+
+}  // namespace vantok::testing
