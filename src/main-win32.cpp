@@ -4,6 +4,7 @@
 // full path. The C runtime's own argv is not used.
 #include <windows.h>
 
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,9 +64,9 @@ std::vector<std::string> argumentList() {
     std::set_new_handler(startupOutOfMemory);
     vantok::chooseFileCalls();
     std::vector<std::string> args = {modulePath()};
-    for (std::string& arg : vantok::splitCommandLine(commandLineAsUtf8())) {
-        args.push_back(std::move(arg));
-    }
+    std::vector<std::string> split = vantok::splitCommandLine(commandLineAsUtf8());
+    args.insert(args.end(), std::make_move_iterator(split.begin()),
+                std::make_move_iterator(split.end()));
     std::set_new_handler(vantok::raiseOutOfMemory);
     return args;
 }

@@ -54,7 +54,19 @@ std::vector<std::string> names(const std::vector<Call>& calls) {
     return result;
 }
 
-TEST(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
+class SyscallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifdef VANTOK_SANITIZED
+        // The sanitizers' runtime makes calls of its own (its allocator maps
+        // memory, its leak check runs at exit): only the plain build shows
+        // the tool's own calls.
+        GTEST_SKIP() << "the calls of a sanitized build are not the tool's own";
+#endif
+    }
+};
+
+TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
     const std::vector<Call> calls = tracedCalls({"sample.bin"}, "sample.bin");
     // Size query, whole read, then create, write and close for each piece;
     // the pieces with suffixes .007, .00e and .015 are empty and take no write.
@@ -75,7 +87,7 @@ TEST(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
         << calls[5].line;
 }
 
-TEST(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {
+TEST_F(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {
     std::vector<std::string> args;
     for (int i = 0; i < 100; ++i) {
         args.push_back("missing-" + std::to_string(i));
@@ -91,7 +103,7 @@ TEST(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {
     EXPECT_EQ(writes[0].rfind("write(1, \"catch missing-0: No such", 0), 0U) << writes[0];
 }
 
-TEST(SyscallTest, TerminalGetsEachLineAtOnce) {
+TEST_F(SyscallTest, TerminalGetsEachLineAtOnce) {
     const std::vector<Call> calls =
         tracedCalls({"missing-a", "missing-b", "missing-c"}, "missing-a", StandardOutput::kTerminal);
     std::vector<std::string> expected;

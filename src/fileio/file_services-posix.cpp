@@ -12,6 +12,7 @@
 #include <new>
 
 #include "file_services.h"
+#include "utf8.h"
 
 namespace vantok {
 
@@ -45,15 +46,6 @@ std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
     return 0;
 }
 
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80U) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The locale's text in its own character set, converted to UTF-8. On a
 // failed conversion the nested text is made with depth + 1; at the limit it
 // is left empty, so a failing conversion cannot recurse without bound.
@@ -71,11 +63,11 @@ std::string convertedErrorText(std::uint32_t code, int depth);
 std::string toUtf8(const char* text, int depth) {
     const std::string_view source(text);
     const char* charset = ::nl_langinfo(CODESET);
-    if (isAscii(source) || std::strcmp(charset, "UTF-8") == 0) {
+    if (isAscii(source) || std::string_view(charset) == "UTF-8") {
         return std::string(source);
     }
     const iconv_t converter = ::iconv_open("UTF-8", charset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
         raiseConversionError(depth);
     }
     // Every byte of a single-byte or multi-byte charset needs at most four

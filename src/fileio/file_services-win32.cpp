@@ -15,15 +15,6 @@ namespace {
 
 bool wideCalls = true;
 
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80U) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A UTF-16 copy of a checked name.
 std::wstring wideName(std::string_view name) {
     const std::u16string utf16 = utf8ToUtf16(name);

@@ -1,5 +1,6 @@
 #include "utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vantok {
@@ -66,6 +67,11 @@ std::size_t findInvalidUtf8(std::string_view bytes) noexcept {
         index += length;
     }
     return kWellFormed;
+}
+
+bool isAscii(std::string_view bytes) noexcept {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80U; });
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

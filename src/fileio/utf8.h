@@ -16,6 +16,10 @@ inline constexpr std::size_t kWellFormed = std::string_view::npos;
 // nothing above U+10FFFF; a continuation byte never begins a sequence.
 std::size_t findInvalidUtf8(std::string_view bytes) noexcept;
 
+// Whether every byte is below 0x80: such text is the same in UTF-8 and in
+// every ANSI code page.
+bool isAscii(std::string_view bytes) noexcept;
+
 // UTF-16 of well-formed UTF-8 (the caller has checked it), with surrogate
 // pairs above U+FFFF and no terminator.
 std::u16string utf8ToUtf16(std::string_view utf8);

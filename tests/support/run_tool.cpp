@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
@@ -44,6 +45,59 @@ std::string drain(int fd) {
     }
 }
 
+
+// The environment of the binary: the test's choice, plus the sanitizers'
+// settings of this process, so that a sanitized binary reports as the suite
+// asks it to.
+std::vector<std::string> childEnvironment(const RunOptions& options) {
+    std::vector<std::string> environment = options.environment;
+    std::string asanOptions;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr) {
+            continue;
+        }
+        if (std::string(name) == "ASAN_OPTIONS") {
+            asanOptions = value;
+        } else {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
+#ifdef VANTOK_SANITIZED
+    // AddressSanitizer reserves terabytes of address space up front, so an
+    // address-space limit would stop the binary before it starts; its own
+    // allocation limit stands in for it.
+    if (options.addressSpaceLimit) {
+        asanOptions += ":allocator_may_return_null=1:max_allocation_size_mb=" +
+                       std::to_string(*options.addressSpaceLimit >> 20U);
+    }
+#endif
+    if (!asanOptions.empty()) {
+        environment.push_back("ASAN_OPTIONS=" + asanOptions);
+    }
+    return environment;
+}
+
+#ifdef VANTOK_SANITIZED
+// AddressSanitizer says when its allocation limit turns a request down, even
+// though the program then sees a null pointer as it asked to: the one line
+// that the stand-in for an address-space limit adds.
+std::string withoutAllocationWarnings(const std::string& err) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(start, end - start);
+        if (line.find("WARNING: AddressSanitizer failed to allocate 0x") == std::string::npos) {
+            kept += line;
+        }
+        start = end;
+    }
+    return kept;
+}
+#endif
+
 }  // namespace
 
 std::string vantokBinary() { return VANTOK_BINARY; }
@@ -56,7 +110,7 @@ RunResult runVantok(const std::vector<std::string>& args, const RunOptions& opti
     std::vector<std::string> argv = options.wrapper;
     argv.push_back(vantokBinary());
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> environment = options.environment;
+    std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> environmentPointers = pointers(environment);
 
@@ -105,12 +159,14 @@ RunResult runVantok(const std::vector<std::string>& args, const RunOptions& opti
             ::dup2(err, 2) < 0 || ::chdir(options.directory.c_str()) != 0) {
             ::_exit(126);
         }
+#ifndef VANTOK_SANITIZED
         if (options.addressSpaceLimit) {
             const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) {
                 ::_exit(126);
             }
         }
+#endif
         ::execvpe(argvPointers[0], argvPointers.data(), environmentPointers.data());
         ::_exit(127);
     }
@@ -139,6 +195,11 @@ RunResult runVantok(const std::vector<std::string>& args, const RunOptions& opti
         result.out = readFile(outPath).value_or("");
     }
     result.err = readFile(errPath).value_or("");
+#ifdef VANTOK_SANITIZED
+    if (options.addressSpaceLimit) {
+        result.err = withoutAllocationWarnings(result.err);
+    }
+#endif
     return result;
 }
 

@@ -1,0 +1,91 @@
+// The run over one container whose contents are the fuzzer's bytes, on the
+// in-memory host. Checks that the pieces are exactly the slices the table
+// delimits, that the one line printed is the one the rules give, and that
+// nothing escapes the per-file containment or is left open.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "memory_host.h"
+#include "run.h"
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+std::string pieceName(unsigned k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "fuzz.%03x", k);
+    return name;
+}
+
+// What the cut must leave: the pieces written in full, the piece whose file
+// was created and left empty by the failure (if any), and the line printed.
+struct Outcome {
+    std::vector<std::string> pieces;
+    bool failedPieceCreated = false;
+    std::string line;
+};
+
+Outcome expectedOutcome(const std::string& input) {
+    Outcome outcome;
+    const std::size_t size = input.size();
+    if (size <= 48) {
+        outcome.line = "length too short!\n";
+        return outcome;
+    }
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < 24; ++k) {
+        const std::size_t end = static_cast<unsigned char>(input[2 * k]) |
+                                (static_cast<std::size_t>(static_cast<unsigned char>(input[2 * k + 1])) << 8U);
+        if (start >= size || end < start || end > size) {
+            outcome.failedPieceCreated = true;
+            outcome.line = "catch ArrayBoundsError vantok(28)\n";
+            return outcome;
+        }
+        outcome.pieces.push_back(input.substr(start, end - start));
+        start = end;
+    }
+    return outcome;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    vantok::memory::reset();
+    vantok::memory::putFile("fuzz.bin", input);
+    const std::vector<std::string> args = {"vantok", "fuzz.bin"};
+    const int status = vantok::runArguments(args);
+    vantok::flushOutput();
+
+    const Outcome expected = expectedOutcome(input);
+    require(status == 0, "status 0");
+    require(vantok::memory::standardOutput() == expected.line, "the line printed");
+    require(vantok::memory::standardError().empty(), "nothing on standard error");
+    require(vantok::memory::openOutputs() == 0, "no piece file left open");
+
+    const auto& files = vantok::memory::files();
+    std::size_t seen = 1;  // fuzz.bin itself
+    for (unsigned k = 0; k < expected.pieces.size(); ++k) {
+        const auto found = files.find(pieceName(k));
+        require(found != files.end() && found->second == expected.pieces[k], "piece is its slice");
+        ++seen;
+    }
+    if (expected.failedPieceCreated) {
+        const auto found = files.find(pieceName(static_cast<unsigned>(expected.pieces.size())));
+        require(found != files.end() && found->second.empty(), "failed piece is empty");
+        ++seen;
+    }
+    require(files.size() == seen, "no other file written");
+    require(files.at("fuzz.bin") == input, "input untouched");
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "memory_host.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "console_host.h"
+#include "fileio/file_services.h"
+
+namespace vantok {
+
+namespace {
+
+std::map<std::string, std::string> storedFiles;
+std::map<FileHandle, std::string> openFiles;
+FileHandle nextHandle = 1;
+std::string out;
+std::string err;
+
+}  // namespace
+
+namespace memory {
+
+void reset() {
+    storedFiles.clear();
+    openFiles.clear();
+    out.clear();
+    err.clear();
+}
+
+void putFile(const std::string& name, const std::string& bytes) { storedFiles[name] = bytes; }
+
+const std::map<std::string, std::string>& files() { return storedFiles; }
+
+std::size_t openOutputs() { return openFiles.size(); }
+
+const std::string& standardOutput() { return out; }
+
+const std::string& standardError() { return err; }
+
+}  // namespace memory
+
+std::string systemErrorText(std::uint32_t code) { return std::strerror(static_cast<int>(code)); }
+
+std::uint64_t querySize(const std::string& name) {
+    requireWellFormedName(name);
+    const auto found = storedFiles.find(name);
+    if (found == storedFiles.end()) {
+        raiseFileError(name, ENOENT);
+    }
+    return found->second.size();
+}
+
+FileContents readWhole(const std::string& name) {
+    requireWellFormedName(name);
+    const auto found = storedFiles.find(name);
+    if (found == storedFiles.end()) {
+        raiseFileError(name, ENOENT);
+    }
+    const std::string& bytes = found->second;
+    auto copy = std::make_unique<std::byte[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    return FileContents(std::move(copy), bytes.size());
+}
+
+File createOutput(const std::string& name) {
+    requireWellFormedName(name);
+    storedFiles[name].clear();
+    const FileHandle handle = nextHandle++;
+    openFiles[handle] = name;
+    return File(handle);
+}
+
+std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
+    if (!mayWrite_) {
+        throw WriteException("Stream is not writeable");
+    }
+    storedFiles[openFiles.at(handle_)].append(reinterpret_cast<const char*>(data), count);
+    return count;
+}
+
+void File::closeOutput() noexcept {
+    if (handle_ == kNoHandle) {
+        return;
+    }
+    mayWrite_ = false;
+    openFiles.erase(handle_);
+    handle_ = kNoHandle;
+}
+
+namespace host {
+
+std::string_view lineEnd() noexcept { return "\n"; }
+
+bool standardOutputIsTerminal() noexcept { return false; }
+
+void writeStandardOutput(std::string_view bytes) noexcept { out.append(bytes); }
+
+void writeStandardError(std::string_view bytes) noexcept { err.append(bytes); }
+
+}  // namespace host
+
+}  // namespace vantok

@@ -1,0 +1,24 @@
+// A host that keeps files and console output in memory, for the fuzz
+// targets: the run, the table and the pieces run unchanged on top of it.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace vantok::memory {
+
+// Forgets every file, every open handle and all console output.
+void reset();
+
+void putFile(const std::string& name, const std::string& bytes);
+
+const std::map<std::string, std::string>& files();
+
+// How many output files are open now.
+std::size_t openOutputs();
+
+// What reached standard output and standard error.
+const std::string& standardOutput();
+const std::string& standardError();
+
+}  // namespace vantok::memory
