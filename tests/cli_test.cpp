@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string suffix(std::size_t k) {
-    static const char* const kDigits = "0123456789abcdef";
-    return {'.', '0', kDigits[k / 16], kDigits[k % 16]};
-}
-
 class CliTest : public ::testing::Test {
 protected:
     RunResult run(const std::vector<std::string>& args, RunOptions options = {}) {
@@ -42,12 +37,7 @@ protected:
     void expectPieces(const std::string& base, const std::string& container, std::size_t first = 0,
                       std::size_t last = 24) {
         for (std::size_t k = first; k < last; ++k) {
-            const std::size_t start =
-                k == 0 ? 0 : static_cast<unsigned char>(container[2 * k - 2]) +
-                                 256U * static_cast<unsigned char>(container[2 * k - 1]);
-            const std::size_t end = static_cast<unsigned char>(container[2 * k]) +
-                                    256U * static_cast<unsigned char>(container[2 * k + 1]);
-            EXPECT_EQ(readFile(dir / (base + suffix(k))), container.substr(start, end - start))
+            EXPECT_EQ(readFile(dir / (base + suffix(k))), slice(container, k))
                 << base << suffix(k);
         }
     }

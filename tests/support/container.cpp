@@ -32,4 +32,18 @@ std::array<std::uint16_t, 24> risingEnds(std::size_t length) {
     return ends;
 }
 
+std::string slice(const std::string& container, std::size_t k) {
+    const auto entry = [&](std::size_t i) {
+        return static_cast<unsigned char>(container[2 * i]) +
+               256U * static_cast<unsigned char>(container[2 * i + 1]);
+    };
+    const std::size_t start = k == 0 ? 0 : entry(k - 1);
+    return container.substr(start, entry(k) - start);
+}
+
+std::string suffix(std::size_t k) {
+    static const char* const kDigits = "0123456789abcdef";
+    return {'.', '0', kDigits[k / 16], kDigits[k % 16]};
+}
+
 }  // namespace vantok::testing

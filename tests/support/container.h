@@ -16,4 +16,10 @@ std::string makeContainer(const std::array<std::uint16_t, 24>& ends, std::size_t
 // sizes, the last ending exactly at length.
 std::array<std::uint16_t, 24> risingEnds(std::size_t length);
 
+// Piece k of container as its table delimits it.
+std::string slice(const std::string& container, std::size_t k);
+
+// ".000" to ".017": the suffix of piece k.
+std::string suffix(std::size_t k);
+
 }  // namespace vantok::testing

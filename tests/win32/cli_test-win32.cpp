@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string suffix(std::size_t k) {
-    static const char* const kDigits = "0123456789abcdef";
-    return {'.', '0', kDigits[k / 16], kDigits[k % 16]};
-}
-
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -31,16 +26,6 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The piece k that the container's table delimits.
-std::string slice(const std::string& container, std::size_t k) {
-    const auto entry = [&](std::size_t i) {
-        return static_cast<unsigned char>(container[2 * i]) +
-               256U * static_cast<unsigned char>(container[2 * i + 1]);
-    };
-    const std::size_t start = k == 0 ? 0 : entry(k - 1);
-    return container.substr(start, entry(k) - start);
 }
 
 class Win32CliTest : public ::testing::Test {

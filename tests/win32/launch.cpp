@@ -30,6 +30,18 @@ std::string contents(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Startup information that hands the child the three standard handles.
+template <typename StartupInfo>
+StartupInfo withStandardHandles(HANDLE in, HANDLE out, HANDLE err) {
+    StartupInfo startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    return startup;
+}
+
 // Starts the process through start(startup, info), waits for it, and
 // collects what it wrote.
 template <typename Start>
@@ -65,12 +77,7 @@ Launched launch(const std::filesystem::path& directory, Start start) {
 
 Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory) {
     return launch(directory, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in;
-        startup.hStdOutput = out;
-        startup.hStdError = err;
+        STARTUPINFOA startup = withStandardHandles<STARTUPINFOA>(in, out, err);
         std::vector<char> line(commandLine.begin(), commandLine.end());
         line.push_back('\0');
         const std::string exe = vantokExe().string();
@@ -82,12 +89,7 @@ Launched launchVantok(const std::string& commandLine, const std::filesystem::pat
 
 Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory) {
     return launch(directory, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in;
-        startup.hStdOutput = out;
-        startup.hStdError = err;
+        STARTUPINFOW startup = withStandardHandles<STARTUPINFOW>(in, out, err);
         std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
         line.push_back(L'\0');
         return CreateProcessW(vantokExe().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
