@@ -366,6 +366,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& dir) { writeFile(dir / "short.bin", "tiny"); },
                  [](const TempDir&) {},
                  StandardOutput::kDevFull},
+        BadInput{"InputShorterThanItsRecordedSize",
+                 {"online.bin"},
+                 "catch online.bin: No data available\n",
+                 [](const TempDir& dir) {
+                     // A sysfs file records 4096 bytes and holds a few: the
+                     // read meets the end of the file early.
+                     ASSERT_TRUE(fs::exists("/sys/devices/system/cpu/online"));
+                     fs::create_symlink("/sys/devices/system/cpu/online", dir / "online.bin");
+                 },
+                 [](const TempDir& dir) { EXPECT_FALSE(fs::exists(dir / "online.000")); }},
         BadInput{"InputLargerThanTheMemoryAllowed",
                  {"huge.bin"},
                  "catch \n",
