@@ -13,18 +13,24 @@ namespace {
 
 constexpr std::size_t kOutputBufferSize = 16384;
 
+// Hands text to write in parts, each line feed replaced by the host's line end.
+template <typename Write>
+void withHostLineEnds(std::string_view text, Write write) noexcept {
+    for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
+         newline = text.find('\n')) {
+        write(text.substr(0, newline));
+        write(host::lineEnd());
+        text.remove_prefix(newline + 1);
+    }
+    write(text);
+}
+
 // Standard output: written out when the buffer is full, at every line end
 // on a terminal, and at flushOutput().
 class StandardOutput {
 public:
     void append(std::string_view text) noexcept {
-        for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
-             newline = text.find('\n')) {
-            appendBytes(text.substr(0, newline));
-            appendBytes(host::lineEnd());
-            text.remove_prefix(newline + 1);
-        }
-        appendBytes(text);
+        withHostLineEnds(text, [this](std::string_view part) { appendBytes(part); });
     }
 
     void endLine() noexcept {
@@ -71,15 +77,9 @@ private:
 
 StandardOutput standardOutput;
 
-// Standard error is unbuffered: each piece of text goes out at once.
+// Standard error is unbuffered: each part of the text goes out at once.
 void writeErrorText(std::string_view text) noexcept {
-    for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
-         newline = text.find('\n')) {
-        host::writeStandardError(text.substr(0, newline));
-        host::writeStandardError(host::lineEnd());
-        text.remove_prefix(newline + 1);
-    }
-    host::writeStandardError(text);
+    withHostLineEnds(text, [](std::string_view part) { host::writeStandardError(part); });
 }
 
 }  // namespace

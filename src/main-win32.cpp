@@ -11,7 +11,6 @@
 
 #include "command_line.h"
 #include "fileio/file_calls-win32.h"
-#include "fileio/file_services.h"
 #include "fileio/utf8.h"
 #include "tool.h"
 
@@ -30,22 +29,12 @@ void startupOutOfMemory() {
     ExitProcess(1);
 }
 
-std::string utf16ToUtf8(const wchar_t* text) {
-    const std::wstring_view wide(text);
-    return vantok::utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-}
-
 std::string commandLineAsUtf8() {
     if (vantok::useWideCalls()) {
-        return utf16ToUtf8(GetCommandLineW());
+        const std::wstring_view wide(GetCommandLineW());
+        return vantok::utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
     }
-    const char* ansi = GetCommandLineA();
-    const int measured = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(measured), L'\0');
-    if (measured == 0 || MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), measured) != measured) {
-        throw vantok::Exception("Couldn't convert string: " + vantok::systemErrorText(GetLastError()));
-    }
-    return utf16ToUtf8(wide.c_str());
+    return vantok::ansiToUtf8(GetCommandLineA());
 }
 
 std::string modulePath() {

@@ -57,7 +57,7 @@ std::string ansiName(std::string_view name) {
     return ansi;
 }
 
-// UTF-8 of text in the ANSI code page.
+// UTF-8 of text in the ANSI code page; depth as for raiseConversionError.
 std::string ansiToUtf8(const std::string& text, int depth) {
     if (isAscii(text)) {
         return text;
@@ -125,6 +125,8 @@ HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD dispo
 void chooseFileCalls() noexcept { wideCalls = GetVersion() < 0x80000000U; }
 
 bool useWideCalls() noexcept { return wideCalls; }
+
+std::string ansiToUtf8(const std::string& text) { return ansiToUtf8(text, 0); }
 
 std::string systemErrorText(std::uint32_t code) { return errorText(code, 0); }
 

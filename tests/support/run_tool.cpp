@@ -45,24 +45,18 @@ std::string drain(int fd) {
     }
 }
 
-
 // The environment of the binary: the test's choice, plus the sanitizers'
 // settings of this process, so that a sanitized binary reports as the suite
 // asks it to.
 std::vector<std::string> childEnvironment(const RunOptions& options) {
     std::vector<std::string> environment = options.environment;
-    std::string asanOptions;
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr) {
-            continue;
-        }
-        if (std::string(name) == "ASAN_OPTIONS") {
-            asanOptions = value;
-        } else {
+    for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
             environment.push_back(std::string(name) + "=" + value);
         }
     }
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = inherited != nullptr ? inherited : "";
 #ifdef VANTOK_SANITIZED
     // AddressSanitizer reserves terabytes of address space up front, so an
     // address-space limit would stop the binary before it starts; its own
