@@ -10,6 +10,7 @@
 #include "bounds_error.h"
 #include "captured_stream.h"
 #include "offset_table.h"
+#include "piece_files.h"
 #include "run.h"
 #include "temp_dir.h"
 #include "tool.h"
@@ -44,13 +45,13 @@ TEST(RunTest, OnlyTheProgramNameIsNoWork) {
 
 TEST(RunTest, EscapedErrorEndsInTheLastResortReport) {
     const CapturedStream err(STDERR_FILENO);
-    EXPECT_EQ(runTool([] { return std::vector<std::string>(); }), 1);
+    EXPECT_EQ(runTool([] { return std::vector<std::string>(); }, runArguments), 1);
     EXPECT_EQ(err.text(), "Error: ArrayBoundsError vantok(7)\n");
 }
 
 TEST(RunTest, MemoryExhaustedOutsideAFileReadsOutOfMemory) {
     const CapturedStream err(STDERR_FILENO);
-    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw OutOfMemoryException(); }), 1);
+    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw OutOfMemoryException(); }, runArguments), 1);
     EXPECT_EQ(err.text(), "Error: Out of memory\n");
 }
 
@@ -58,7 +59,7 @@ TEST(RunTest, LastResortTextStopsAtAZeroByte) {
     const CapturedStream err(STDERR_FILENO);
     EXPECT_EQ(runTool([]() -> std::vector<std::string> {
                   throw Exception(std::string("before\0after", 12));
-              }),
+              }, runArguments),
               1);
     EXPECT_EQ(err.text(), "Error: before\n");
 }
@@ -67,7 +68,7 @@ TEST(RunTest, NormalRunEndsWithStatusZeroAndWritesOutStandardOutput) {
     const TempDir dir;
     const CurrentDirectory inDir(dir.path());
     const CapturedStream out(STDOUT_FILENO);
-    EXPECT_EQ(runTool([] { return std::vector<std::string>{"vantok", "absent"}; }), 0);
+    EXPECT_EQ(runTool([] { return std::vector<std::string>{"vantok", "absent"}; }, runArguments), 0);
     EXPECT_EQ(out.text(), "catch absent: No such file or directory\n");
 }
 
@@ -77,17 +78,17 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
     // Data that ends inside entry 3: pieces 0 to 2 are cut (all empty here),
     // then entry 3 cannot be read.
     const std::vector<std::byte> data(7, std::byte{0});
-    EXPECT_EQ(boundsTag([&] { extractPieces("short.bin", data); }), 23U);
+    EXPECT_EQ(boundsTag([&] { PieceFiles files; extractPieces("short.bin", data, files); }), 23U);
     EXPECT_EQ(testing::readFile(dir / "short.002"), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "short.003"));
     const std::vector<std::byte> none;
-    EXPECT_EQ(boundsTag([&] { extractPieces("none.bin", none); }), 23U);
+    EXPECT_EQ(boundsTag([&] { PieceFiles files; extractPieces("none.bin", none, files); }), 23U);
     EXPECT_FALSE(std::filesystem::exists(dir / "none.000"));
 }
 
 TEST(ExtractTest, EmptyArgumentIsTag20) {
     const std::vector<std::byte> data(100, std::byte{0});
-    EXPECT_EQ(boundsTag([&] { extractPieces("", data); }), 20U);
+    EXPECT_EQ(boundsTag([&] { PieceFiles files; extractPieces("", data, files); }), 20U);
 }
 
 TEST(OffsetTableTest, EntriesAreLittleEndian) {

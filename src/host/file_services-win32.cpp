@@ -4,10 +4,11 @@
 #include <windows.h>
 
 #include <new>
+#include <span>
 
 #include "file_calls-win32.h"
-#include "file_services.h"
-#include "utf8.h"
+#include "fileio/file_services.h"
+#include "fileio/utf8.h"
 
 namespace vantok {
 
@@ -120,6 +121,60 @@ HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD dispo
     return CreateFileA(name.ansi.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
+// How many names the search for a free temporary name tries.
+constexpr unsigned kTemporaryNames = 100;
+
+// A temporary name beside name, so that the move stays on one volume.
+std::string temporaryName(const std::string& name, unsigned attempt) {
+    return name + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
+           ".tmp";
+}
+
+BOOL moveFile(const PlatformName& from, const PlatformName& to, DWORD flags) {
+    if (wideCalls) {
+        return MoveFileExW(from.wide.c_str(), to.wide.c_str(), flags);
+    }
+    return MoveFileExA(from.ansi.c_str(), to.ansi.c_str(), flags);
+}
+
+void removeFile(const PlatformName& name) {
+    if (wideCalls) {
+        DeleteFileW(name.wide.c_str());
+    } else {
+        DeleteFileA(name.ansi.c_str());
+    }
+}
+
+// Fills the new file, puts it on the disk, closes it and moves it from
+// temporary to target. Returns 0 or the error code of the step that failed;
+// the handle is closed on every path.
+DWORD fillAndMove(HANDLE file, std::span<const std::byte> bytes, const PlatformName& temporary,
+                  const PlatformName& target, bool mayReplace) {
+    constexpr std::size_t kLargestWrite = std::size_t{1} << 30U;
+    DWORD code = 0;
+    while (code == 0 && !bytes.empty()) {
+        const auto count = static_cast<DWORD>(bytes.size() < kLargestWrite ? bytes.size() : kLargestWrite);
+        DWORD written = 0;
+        if (WriteFile(file, bytes.data(), count, &written, nullptr) == FALSE) {
+            code = GetLastError();
+        } else if (written == 0) {
+            code = ERROR_DISK_FULL;
+        }
+        bytes = bytes.subspan(written);
+    }
+    if (code == 0 && FlushFileBuffers(file) == FALSE) {
+        code = GetLastError();
+    }
+    if (CloseHandle(file) == FALSE && code == 0) {
+        code = GetLastError();
+    }
+    const DWORD replace = mayReplace ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (code == 0 && moveFile(temporary, target, replace | MOVEFILE_WRITE_THROUGH) == FALSE) {
+        code = GetLastError();
+    }
+    return code;
+}
+
 }  // namespace
 
 void chooseFileCalls() noexcept { wideCalls = GetVersion() < 0x80000000U; }
@@ -185,6 +240,41 @@ FileContents readWhole(const std::string& name) {
         raiseFileError(name, GetLastError());
     }
     return FileContents(std::move(bytes), count);
+}
+
+bool fileExists(const std::string& name) {
+    const PlatformName platformName(name);
+    const DWORD attributes = wideCalls ? GetFileAttributesW(platformName.wide.c_str())
+                                       : GetFileAttributesA(platformName.ansi.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+        return false;
+    }
+    raiseFileError(name, code);
+}
+
+void writeFileSafely(const std::string& name, std::span<const std::byte> bytes, bool mayReplace) {
+    const PlatformName target(name);
+    for (unsigned attempt = 0;; ++attempt) {
+        const PlatformName temporary(temporaryName(name, attempt));
+        HANDLE file = openFile(temporary, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_FILE_EXISTS || attempt + 1 == kTemporaryNames) {
+                raiseFileError(name, code);
+            }
+            continue;
+        }
+        const DWORD code = fillAndMove(file, bytes, temporary, target, mayReplace);
+        if (code != 0) {
+            removeFile(temporary);
+            raiseFileError(name, code);
+        }
+        return;
+    }
 }
 
 File createOutput(const std::string& name) {

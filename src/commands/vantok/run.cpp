@@ -2,23 +2,10 @@
 
 #include "bounds_error.h"
 #include "console.h"
-#include "fileio/file_services.h"
-#include "offset_table.h"
+#include "cut.h"
+#include "piece_files.h"
 
 namespace vantok {
-
-namespace {
-
-void cutContainer(const std::string& name) {
-    if (querySize(name) <= kOffsetTableSize) {
-        printLine("length too short!");
-        return;
-    }
-    const FileContents contents = readWhole(name);
-    extractPieces(name, contents.bytes());
-}
-
-}  // namespace
 
 int runArguments(std::span<const std::string> args) {
     if (args.empty()) {
@@ -26,7 +13,10 @@ int runArguments(std::span<const std::string> args) {
     }
     for (const std::string& name : args.subspan(1)) {
         try {
-            cutContainer(name);
+            PieceFiles pieces;
+            if (!cutContainer(name, pieces)) {
+                printLine("length too short!");
+            }
         } catch (const Exception& error) {
             // Outside the containment: what this raises ends the run.
             printLine("catch " + error.msg());

@@ -19,8 +19,9 @@
 
 namespace vantok {
 
-// The size query or the whole-file read failed. The text is the name, ": "
-// and the platform's description of errorCode.
+// A file operation that takes a name failed: the size query, the whole-file
+// read, or writing a whole file. The text is the name, ": " and the
+// platform's description of errorCode.
 class FileException : public Exception {
 public:
     FileException(std::string msg, std::uint32_t errorCode)
@@ -123,6 +124,18 @@ FileContents readWhole(const std::string& name);
 // Creates the named file, or truncates it to length zero, open for writing.
 // Raises OpenException "Cannot open or create file 'NAME'".
 File createOutput(const std::string& name);
+
+// Whether anything at all, of any kind, is found under name; a symbolic link
+// counts, wherever it points. Raises FileException when the platform cannot
+// tell.
+bool fileExists(const std::string& name);
+
+// Makes name a file holding exactly bytes, or leaves everything as it was:
+// the bytes go to a new file beside name, which is put on the disk and then
+// renamed to name. Unless mayReplace, an existing name is never replaced,
+// not even one that appears meanwhile. Any failure removes the new file and
+// raises FileException for name.
+void writeFileSafely(const std::string& name, std::span<const std::byte> bytes, bool mayReplace);
 
 // The platform's description of an error code, as UTF-8, without a trailing
 // line break; empty when the platform has none.

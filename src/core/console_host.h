@@ -1,5 +1,6 @@
 // What each host provides for the console lines (console-posix.cpp,
-// console-win32.cpp). Writes never raise; a failed write is dropped.
+// console-win32.cpp). Writes never raise; each says whether every byte went
+// out.
 #pragma once
 
 #include <string_view>
@@ -12,7 +13,7 @@ std::string_view lineEnd() noexcept;
 // Whether standard output is a terminal, which gets each line at once.
 bool standardOutputIsTerminal() noexcept;
 
-void writeStandardOutput(std::string_view bytes) noexcept;
-void writeStandardError(std::string_view bytes) noexcept;
+bool writeStandardOutput(std::string_view bytes) noexcept;
+bool writeStandardError(std::string_view bytes) noexcept;
 
 }  // namespace vantok::host

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace vantok {
 
 inline constexpr std::size_t kPieceCount = 24;
 inline constexpr std::uint64_t kOffsetTableSize = 2 * kPieceCount;
+// The furthest byte a 16-bit end offset can reach.
+inline constexpr std::uint64_t kLargestOffset = 0xFFFF;
 
 class OffsetTable {
 public:
@@ -23,11 +24,5 @@ public:
 private:
     std::span<const std::byte> data_;
 };
-
-// Cuts data, the whole contents of the file named by argument, into its 24
-// piece files, one after another: each is created, written and closed before
-// the next entry is read. The first failure ends the cut; pieces already
-// written stay, and the failing piece's file stays as far as it got.
-void extractPieces(const std::string& argument, std::span<const std::byte> data);
 
 }  // namespace vantok

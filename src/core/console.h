@@ -1,6 +1,6 @@
-// The tool's console lines. Each host has one implementation
-// (console-posix.cpp, console-win32.cpp). A failed write to either stream is
-// ignored: nothing is raised and the exit status does not change.
+// The console lines of every command, on the host's streams (console_host.h).
+// A failed write raises nothing; vantok ignores it, and the companion
+// commands ask standardOutputFailed() at the end.
 #pragma once
 
 #include <string_view>
@@ -16,7 +16,13 @@ void printLine(std::string_view text) noexcept;
 // to standard error, which is unbuffered.
 void reportFatal(std::string_view text) noexcept;
 
+// Writes text unchanged and one line end to standard error.
+void printErrorLine(std::string_view text) noexcept;
+
 // Writes out whatever standard output still holds.
 void flushOutput() noexcept;
+
+// Whether any write to standard output has failed so far.
+bool standardOutputFailed() noexcept;
 
 }  // namespace vantok

@@ -1,22 +1,29 @@
-#include "offset_table.h"
+#include "cut.h"
 
 #include "bounds_error.h"
 #include "fileio/file_services.h"
+#include "offset_table.h"
 #include "piece_name.h"
 
 namespace vantok {
 
-std::uint16_t OffsetTable::entry(std::size_t index) const {
-    const std::size_t low = 2 * index;
-    // The high byte's position is checked first.
-    if (low + 1 >= data_.size() || low >= data_.size()) {
-        raiseBoundsError(kCheckTableEntry);
+void CutSteps::sized(std::uint64_t /*size*/) {}
+
+void CutSteps::loaded(std::span<const std::byte> /*data*/) {}
+
+bool cutContainer(const std::string& name, CutSteps& steps) {
+    const std::uint64_t size = querySize(name);
+    steps.sized(size);
+    if (size <= kOffsetTableSize) {
+        return false;
     }
-    return static_cast<std::uint16_t>(std::to_integer<unsigned>(data_[low]) |
-                                      (std::to_integer<unsigned>(data_[low + 1]) << 8U));
+    const FileContents contents = readWhole(name);
+    steps.loaded(contents.bytes());
+    extractPieces(name, contents.bytes(), steps);
+    return true;
 }
 
-void extractPieces(const std::string& argument, std::span<const std::byte> data) {
+void extractPieces(const std::string& argument, std::span<const std::byte> data, CutSteps& steps) {
     // Splitting an empty argument at "." yields no field at all.
     if (argument.empty()) {
         raiseBoundsError(kCheckBaseName);
@@ -26,15 +33,14 @@ void extractPieces(const std::string& argument, std::span<const std::byte> data)
     std::uint16_t start = 0;
     for (std::size_t index = 0; index < kPieceCount; ++index) {
         const std::uint16_t end = table.entry(index);
-        File piece = createOutput(pieceName(base, index));
+        steps.create(Piece{pieceName(base, index), start, end});
         // A piece must start inside the data; one that ends before its start
         // or beyond the data fails the same way, before anything is written,
         // so nothing outside the data is read.
         if (start >= data.size() || end < start || end > data.size()) {
             raiseBoundsError(kCheckPieceStart);
         }
-        piece.writeAll(data.data() + start, static_cast<std::uint32_t>(end - start));
-        piece.closeOutput();
+        steps.fill(data.subspan(start, end - start));
         start = end;
     }
 }

@@ -42,10 +42,12 @@ public:
 
     void flush() noexcept {
         if (used_ > 0) {
-            host::writeStandardOutput(std::string_view(buffer_, used_));
+            failed_ = !host::writeStandardOutput(std::string_view(buffer_, used_)) || failed_;
             used_ = 0;
         }
     }
+
+    bool failed() const noexcept { return failed_; }
 
 private:
     void appendBytes(std::string_view bytes) noexcept {
@@ -72,6 +74,7 @@ private:
 
     char buffer_[kOutputBufferSize] = {};
     std::size_t used_ = 0;
+    bool failed_ = false;
     Terminal terminal_ = Terminal::kUnknown;
 };
 
@@ -91,10 +94,16 @@ void printLine(std::string_view text) noexcept {
 
 void reportFatal(std::string_view text) noexcept {
     writeErrorText("Error: ");
-    writeErrorText(text.substr(0, text.find('\0')));
+    printErrorLine(text.substr(0, text.find('\0')));
+}
+
+void printErrorLine(std::string_view text) noexcept {
+    writeErrorText(text);
     host::writeStandardError(host::lineEnd());
 }
 
 void flushOutput() noexcept { standardOutput.flush(); }
+
+bool standardOutputFailed() noexcept { return standardOutput.failed(); }
 
 }  // namespace vantok

@@ -1,4 +1,4 @@
-// Process entry on Windows. The argument list is built here, from the
+// Process start-up on Windows. The argument list is built here, from the
 // command line as UTF-8: GetCommandLineW on the wide calls, GetCommandLineA
 // converted from the ANSI code page otherwise. Entry 0 is the executable's
 // full path. The C runtime's own argv is not used.
@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "command_line.h"
-#include "fileio/file_calls-win32.h"
+#include "exception.h"
+#include "file_calls-win32.h"
 #include "fileio/utf8.h"
-#include "tool.h"
+#include "process.h"
 
 namespace {
 
@@ -49,7 +50,11 @@ std::string modulePath() {
     }
 }
 
-std::vector<std::string> argumentList() {
+}  // namespace
+
+namespace vantok {
+
+std::vector<std::string> startProcess(int /*argc*/, char** /*argv*/) {
     std::set_new_handler(startupOutOfMemory);
     vantok::chooseFileCalls();
     std::vector<std::string> args = {modulePath()};
@@ -60,6 +65,4 @@ std::vector<std::string> argumentList() {
     return args;
 }
 
-}  // namespace
-
-int main() { return vantok::runTool(argumentList); }
+}  // namespace vantok

@@ -9,17 +9,18 @@ namespace vantok::host {
 
 namespace {
 
-void writeAllTo(int fd, std::string_view bytes) noexcept {
+bool writeAllTo(int fd, std::string_view bytes) noexcept {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            return;
+            return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
 }  // namespace
@@ -28,8 +29,8 @@ std::string_view lineEnd() noexcept { return "\n"; }
 
 bool standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) == 1; }
 
-void writeStandardOutput(std::string_view bytes) noexcept { writeAllTo(STDOUT_FILENO, bytes); }
+bool writeStandardOutput(std::string_view bytes) noexcept { return writeAllTo(STDOUT_FILENO, bytes); }
 
-void writeStandardError(std::string_view bytes) noexcept { writeAllTo(STDERR_FILENO, bytes); }
+bool writeStandardError(std::string_view bytes) noexcept { return writeAllTo(STDERR_FILENO, bytes); }
 
 }  // namespace vantok::host

@@ -8,17 +8,18 @@ namespace vantok::host {
 
 namespace {
 
-void writeAllTo(DWORD which, std::string_view bytes) noexcept {
+bool writeAllTo(DWORD which, std::string_view bytes) noexcept {
     HANDLE handle = GetStdHandle(which);
     while (!bytes.empty()) {
         DWORD written = 0;
         if (WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
                 FALSE ||
             written == 0) {
-            return;
+            return false;
         }
         bytes.remove_prefix(written);
     }
+    return true;
 }
 
 }  // namespace
@@ -29,10 +30,10 @@ bool standardOutputIsTerminal() noexcept {
     return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
-void writeStandardOutput(std::string_view bytes) noexcept {
-    writeAllTo(STD_OUTPUT_HANDLE, bytes);
+bool writeStandardOutput(std::string_view bytes) noexcept {
+    return writeAllTo(STD_OUTPUT_HANDLE, bytes);
 }
 
-void writeStandardError(std::string_view bytes) noexcept { writeAllTo(STD_ERROR_HANDLE, bytes); }
+bool writeStandardError(std::string_view bytes) noexcept { return writeAllTo(STD_ERROR_HANDLE, bytes); }
 
 }  // namespace vantok::host

@@ -1,0 +1,56 @@
+#include "companion.h"
+
+#include "console.h"
+
+namespace vantok {
+
+namespace {
+
+// Prints text line by line: the console takes one line at a time.
+void printLines(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        printLine(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+}  // namespace
+
+void printCommandError(const CompanionCommand& command, std::string_view text) {
+    std::string line(command.name);
+    line += ": ";
+    line += text;
+    printErrorLine(line);
+}
+
+int runCompanion(std::span<const std::string> args, const CompanionCommand& command) {
+    const ParsedArguments parsed =
+        parseArguments(args.empty() ? args : args.subspan(1), command.options,
+                       command.fewestOperands, command.mostOperands);
+    int status = 0;
+    switch (parsed.request) {
+        case ParsedArguments::Request::kUsageError:
+            printCommandError(command, parsed.error + " (see '" + std::string(command.name) +
+                                           " --help')");
+            return 2;
+        case ParsedArguments::Request::kHelp:
+            printLine("Usage: " + std::string(command.name) + " " + std::string(command.synopsis));
+            printLines(command.help);
+            break;
+        case ParsedArguments::Request::kVersion:
+            printLine(std::string(command.name) + " (vantok) " VANTOK_VERSION);
+            break;
+        case ParsedArguments::Request::kRun:
+            status = command.run(parsed);
+            break;
+    }
+    flushOutput();
+    if (standardOutputFailed()) {
+        printCommandError(command, "cannot write to standard output");
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace vantok

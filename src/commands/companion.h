@@ -1,0 +1,36 @@
+// What the companion commands (vantok-list, vantok-join) share: the GNU
+// conventions of --help, --version and usage errors, and a check that
+// standard output took everything.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options.h"
+
+namespace vantok {
+
+struct CompanionCommand {
+    std::string_view name;      // "vantok-list"
+    std::string_view synopsis;  // "[--json] FILE..."
+    // The rest of the --help text, after the usage line.
+    std::string_view help;
+    std::vector<std::string_view> options;  // the long options besides --help and --version
+    std::size_t fewestOperands;
+    std::size_t mostOperands;
+    // The command proper; returns the exit status.
+    int (*run)(const ParsedArguments& arguments);
+};
+
+// Runs command over args (entry 0 being the program's name). --help and
+// --version print on standard output with status 0; a usage error prints
+// one line on standard error with status 2. When standard output lost
+// anything, the command says so on standard error and the status is 1.
+int runCompanion(std::span<const std::string> args, const CompanionCommand& command);
+
+// "NAME: " and text, on standard error.
+void printCommandError(const CompanionCommand& command, std::string_view text);
+
+}  // namespace vantok

@@ -1,0 +1,51 @@
+// vantok-join [--force] BASE OUTPUT: rebuilds a container from the piece
+// files BASE.000 to BASE.017.
+#include <string>
+
+#include "companion.h"
+#include "exception.h"
+#include "join.h"
+#include "process.h"
+#include "tool.h"
+
+namespace {
+
+int runJoin(const vantok::ParsedArguments& arguments);
+
+const vantok::CompanionCommand kJoin = {
+    "vantok-join",
+    "[--force] BASE OUTPUT",
+    "Rebuild a container from the piece files BASE.000 to BASE.017, as vantok names\n"
+    "them, and write it to OUTPUT: the pieces in order, with the first 48 bytes\n"
+    "replaced by the table of their new end offsets. OUTPUT is written whole or\n"
+    "not at all.\n"
+    "\n"
+    "  --force    replace OUTPUT if it exists\n"
+    "  --help     display this help and exit\n"
+    "  --version  output version information and exit\n"
+    "\n"
+    "Exit status: 0 if OUTPUT was written, 1 if not, 2 on a usage error.",
+    {"force"},
+    2,
+    2,
+    runJoin,
+};
+
+int runJoin(const vantok::ParsedArguments& arguments) {
+    try {
+        vantok::joinFiles(arguments.operands[0], arguments.operands[1], arguments.has("force"));
+    } catch (const vantok::Exception& error) {
+        vantok::printCommandError(kJoin, error.displayText());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vantok::runTool([argc, argv] { return vantok::startProcess(argc, argv); },
+                           [](std::span<const std::string> args) {
+                               return vantok::runCompanion(args, kJoin);
+                           });
+}

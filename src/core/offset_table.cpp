@@ -1,0 +1,17 @@
+#include "offset_table.h"
+
+#include "bounds_error.h"
+
+namespace vantok {
+
+std::uint16_t OffsetTable::entry(std::size_t index) const {
+    const std::size_t low = 2 * index;
+    // The high byte's position is checked first.
+    if (low + 1 >= data_.size() || low >= data_.size()) {
+        raiseBoundsError(kCheckTableEntry);
+    }
+    return static_cast<std::uint16_t>(std::to_integer<unsigned>(data_[low]) |
+                                      (std::to_integer<unsigned>(data_[low + 1]) << 8U));
+}
+
+}  // namespace vantok
