@@ -1,17 +1,17 @@
 // The run, the cut and the last-resort report, in-process with the real file
 // layer, for the paths the command line cannot reach.
+#include "run.h"
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "bounds_error.h"
 #include "captured_stream.h"
 #include "offset_table.h"
 #include "piece_files.h"
-#include "run.h"
 #include "temp_dir.h"
 #include "tool.h"
 
@@ -51,16 +51,19 @@ TEST(RunTest, EscapedErrorEndsInTheLastResortReport) {
 
 TEST(RunTest, MemoryExhaustedOutsideAFileReadsOutOfMemory) {
     const CapturedStream err(STDERR_FILENO);
-    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw OutOfMemoryException(); }, runArguments), 1);
+    EXPECT_EQ(
+        runTool([]() -> std::vector<std::string> { throw OutOfMemoryException(); }, runArguments),
+        1);
     EXPECT_EQ(err.text(), "Error: Out of memory\n");
 }
 
 TEST(RunTest, LastResortTextStopsAtAZeroByte) {
     const CapturedStream err(STDERR_FILENO);
-    EXPECT_EQ(runTool([]() -> std::vector<std::string> {
-                  throw Exception(std::string("before\0after", 12));
-              }, runArguments),
-              1);
+    EXPECT_EQ(
+        runTool(
+            []() -> std::vector<std::string> { throw Exception(std::string("before\0after", 12)); },
+            runArguments),
+        1);
     EXPECT_EQ(err.text(), "Error: before\n");
 }
 
@@ -68,7 +71,12 @@ TEST(RunTest, NormalRunEndsWithStatusZeroAndWritesOutStandardOutput) {
     const TempDir dir;
     const CurrentDirectory inDir(dir.path());
     const CapturedStream out(STDOUT_FILENO);
-    EXPECT_EQ(runTool([] { return std::vector<std::string>{"vantok", "absent"}; }, runArguments), 0);
+    EXPECT_EQ(runTool(
+                  [] {
+                      return std::vector<std::string>{"vantok", "absent"};
+                  },
+                  runArguments),
+              0);
     EXPECT_EQ(out.text(), "catch absent: No such file or directory\n");
 }
 
@@ -78,17 +86,29 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
     // Data that ends inside entry 3: pieces 0 to 2 are cut (all empty here),
     // then entry 3 cannot be read.
     const std::vector<std::byte> data(7, std::byte{0});
-    EXPECT_EQ(boundsTag([&] { PieceFiles files; extractPieces("short.bin", data, files); }), 23U);
+    EXPECT_EQ(boundsTag([&] {
+                  PieceFiles files;
+                  extractPieces("short.bin", data, files);
+              }),
+              23U);
     EXPECT_EQ(testing::readFile(dir / "short.002"), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "short.003"));
     const std::vector<std::byte> none;
-    EXPECT_EQ(boundsTag([&] { PieceFiles files; extractPieces("none.bin", none, files); }), 23U);
+    EXPECT_EQ(boundsTag([&] {
+                  PieceFiles files;
+                  extractPieces("none.bin", none, files);
+              }),
+              23U);
     EXPECT_FALSE(std::filesystem::exists(dir / "none.000"));
 }
 
 TEST(ExtractTest, EmptyArgumentIsTag20) {
     const std::vector<std::byte> data(100, std::byte{0});
-    EXPECT_EQ(boundsTag([&] { PieceFiles files; extractPieces("", data, files); }), 20U);
+    EXPECT_EQ(boundsTag([&] {
+                  PieceFiles files;
+                  extractPieces("", data, files);
+              }),
+              20U);
 }
 
 TEST(OffsetTableTest, EntriesAreLittleEndian) {

@@ -31,8 +31,8 @@ int runCompanion(std::span<const std::string> args, const CompanionCommand& comm
     int status = 0;
     switch (parsed.request) {
         case ParsedArguments::Request::kUsageError:
-            printCommandError(command, parsed.error + " (see '" + std::string(command.name) +
-                                           " --help')");
+            printCommandError(command,
+                              parsed.error + " (see '" + std::string(command.name) + " --help')");
             return 2;
         case ParsedArguments::Request::kHelp:
             printLine("Usage: " + std::string(command.name) + " " + std::string(command.synopsis));

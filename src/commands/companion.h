@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "options.h"
 
@@ -17,7 +16,7 @@ struct CompanionCommand {
     std::string_view synopsis;  // "[--json] FILE..."
     // The rest of the --help text, after the usage line.
     std::string_view help;
-    std::vector<std::string_view> options;  // the long options besides --help and --version
+    std::span<const std::string_view> options;  // the long options besides --help and --version
     std::size_t fewestOperands;
     std::size_t mostOperands;
     // The command proper; returns the exit status.

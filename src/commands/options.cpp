@@ -35,7 +35,8 @@ ParsedArguments parseArguments(std::span<const std::string> args,
             return usageError("invalid option -- '" + arg.substr(1, 1) + "'");
         } else {
             const std::size_t equals = arg.find('=');
-            const std::string name = arg.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const std::string name =
+                arg.substr(2, equals == std::string::npos ? equals : equals - 2);
             const bool isKnown = name == "help" || name == "version" ||
                                  std::find(known.begin(), known.end(), name) != known.end();
             if (!isKnown) {

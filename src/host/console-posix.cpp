@@ -29,8 +29,12 @@ std::string_view lineEnd() noexcept { return "\n"; }
 
 bool standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) == 1; }
 
-bool writeStandardOutput(std::string_view bytes) noexcept { return writeAllTo(STDOUT_FILENO, bytes); }
+bool writeStandardOutput(std::string_view bytes) noexcept {
+    return writeAllTo(STDOUT_FILENO, bytes);
+}
 
-bool writeStandardError(std::string_view bytes) noexcept { return writeAllTo(STDERR_FILENO, bytes); }
+bool writeStandardError(std::string_view bytes) noexcept {
+    return writeAllTo(STDERR_FILENO, bytes);
+}
 
 }  // namespace vantok::host

@@ -34,6 +34,8 @@ bool writeStandardOutput(std::string_view bytes) noexcept {
     return writeAllTo(STD_OUTPUT_HANDLE, bytes);
 }
 
-bool writeStandardError(std::string_view bytes) noexcept { return writeAllTo(STD_ERROR_HANDLE, bytes); }
+bool writeStandardError(std::string_view bytes) noexcept {
+    return writeAllTo(STD_ERROR_HANDLE, bytes);
+}
 
 }  // namespace vantok::host

@@ -90,10 +90,9 @@ std::uint32_t fillAndRename(int fd, std::span<const std::byte> bytes, const std:
         code = lastError();
     }
     if (code == 0) {
-        const int renamed =
-            mayReplace ? ::rename(temporary.c_str(), name.c_str())
-                       : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(),
-                                     RENAME_NOREPLACE);
+        const int renamed = mayReplace ? ::rename(temporary.c_str(), name.c_str())
+                                       : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD,
+                                                     name.c_str(), RENAME_NOREPLACE);
         if (renamed != 0) {
             code = lastError();
         }

@@ -49,8 +49,8 @@ std::string ansiName(std::string_view name) {
         raiseConversionError(0);
     }
     std::string ansi(static_cast<std::size_t>(measured), '\0');
-    const int filled = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), measured,
-                                           nullptr, nullptr);
+    const int filled =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), measured, nullptr, nullptr);
     if (filled != measured) {
         raiseConversionError(0);
     }
@@ -153,7 +153,8 @@ DWORD fillAndMove(HANDLE file, std::span<const std::byte> bytes, const PlatformN
     constexpr std::size_t kLargestWrite = std::size_t{1} << 30U;
     DWORD code = 0;
     while (code == 0 && !bytes.empty()) {
-        const auto count = static_cast<DWORD>(bytes.size() < kLargestWrite ? bytes.size() : kLargestWrite);
+        const auto count =
+            static_cast<DWORD>(bytes.size() < kLargestWrite ? bytes.size() : kLargestWrite);
         DWORD written = 0;
         if (WriteFile(file, bytes.data(), count, &written, nullptr) == FALSE) {
             code = GetLastError();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -95,14 +96,17 @@ std::string withoutAllocationWarnings(const std::string& err) {
 }  // namespace
 
 std::string vantokBinary() { return VANTOK_BINARY; }
+std::string listBinary() { return VANTOK_LIST_BINARY; }
+std::string joinBinary() { return VANTOK_JOIN_BINARY; }
 
-RunResult runVantok(const std::vector<std::string>& args, const RunOptions& options) {
+RunResult runCommand(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options) {
     const TempDir captures;
     const std::string outPath = captures / "stdout";
     const std::string errPath = captures / "stderr";
 
     std::vector<std::string> argv = options.wrapper;
-    argv.push_back(vantokBinary());
+    argv.push_back(binary);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> argvPointers = pointers(argv);
@@ -161,6 +165,12 @@ RunResult runVantok(const std::vector<std::string>& args, const RunOptions& opti
             }
         }
 #endif
+        if (options.fileSizeLimit) {
+            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
         ::execvpe(argvPointers[0], argvPointers.data(), environmentPointers.data());
         ::_exit(127);
     }

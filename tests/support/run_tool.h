@@ -1,5 +1,5 @@
-// Runs the built vantok binary as a user would, in a directory of the test's
-// choosing, and collects what it wrote and how it ended.
+// Runs the built commands as a user would, in a directory of the test's
+// choosing, and collects what they wrote and how they ended.
 #pragma once
 
 #include <sys/resource.h>
@@ -22,6 +22,8 @@ struct RunOptions {
     std::filesystem::path directory;
     StandardOutput output = StandardOutput::kCaptured;
     std::optional<rlim_t> addressSpaceLimit;
+    // RLIMIT_FSIZE: a write beyond it fails with EFBIG (SIGXFSZ is ignored).
+    std::optional<rlim_t> fileSizeLimit;
     // The environment: by default only the C locale, so that system texts
     // are the C library's English ones.
     std::vector<std::string> environment = {"LC_ALL=C"};
@@ -35,9 +37,16 @@ struct RunResult {
     int exitStatus = -1;  // -1 when the process did not exit normally
 };
 
-// The path of the binary under test.
+// The paths of the built commands.
 std::string vantokBinary();
+std::string listBinary();
+std::string joinBinary();
 
-RunResult runVantok(const std::vector<std::string>& args, const RunOptions& options);
+RunResult runCommand(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options);
+
+inline RunResult runVantok(const std::vector<std::string>& args, const RunOptions& options) {
+    return runCommand(vantokBinary(), args, options);
+}
 
 }  // namespace vantok::testing

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -28,5 +29,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The file's bytes, or nothing when there is no such file.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// Everything under dir, by path relative to it: a file's bytes, "<dir>" for
+// a directory, "<link> TARGET" for a symbolic link.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
 
 }  // namespace vantok::testing

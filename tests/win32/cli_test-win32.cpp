@@ -1,14 +1,14 @@
 // vantok.exe under the tests' own launcher, on real files in a temporary
 // folder. The suite runs once with the wide file calls and once with the
 // ANSI calls (a prefix that reports Windows 98).
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 #include "container.h"
 #include "launch.h"
@@ -32,8 +32,8 @@ class Win32CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("vantok-" + std::string(info->name()) + "-" +
-                                           std::to_string(GetCurrentProcessId()));
+        dir = fs::temp_directory_path() /
+              ("vantok-" + std::string(info->name()) + "-" + std::to_string(GetCurrentProcessId()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -126,8 +126,9 @@ TEST_F(Win32CliTest, DirectoryEntryRecordsNoSize) {
 TEST_F(Win32CliTest, PieceHeldOpenByAnotherProcessCannotBeCreated) {
     const std::string container = writeContainer("held.bin");
     const std::string next = writeContainer("next.bin", 300);
-    HANDLE holder = CreateFileW((dir / "held.005").c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE holder =
+        CreateFileW((dir / "held.005").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const Launched result = run("vantok held.bin next.bin");
     CloseHandle(holder);
@@ -140,8 +141,9 @@ TEST_F(Win32CliTest, PieceHeldOpenByAnotherProcessCannotBeCreated) {
 
 TEST_F(Win32CliTest, InputHeldOpenForWritingIsASharingViolation) {
     writeContainer("busy.bin");
-    HANDLE holder = CreateFileW((dir / "busy.bin").c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE holder =
+        CreateFileW((dir / "busy.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const Launched result = run("vantok busy.bin");
     CloseHandle(holder);
@@ -190,6 +192,62 @@ TEST_F(Win32CliTest, CharacterOutsideTheAnsiCodePage) {
         EXPECT_EQ(result.out, "");
         expectPieces(L"\u03A9", container);
     }
+}
+
+// The companion commands, with a non-ASCII name typed in code page 1252 on
+// each path.
+
+TEST_F(Win32CliTest, JoinThenCutGivesBackThePieces) {
+    std::vector<std::string> pieces;
+    for (std::size_t k = 0; k < 24; ++k) {
+        pieces.push_back(std::string(k == 0 ? 50 : k % 5, static_cast<char>('a' + k)));
+        writeFile(dir / (std::wstring(L"pi\u00E8ce") + fs::path(suffix(k)).wstring()), pieces[k]);
+    }
+    const Launched joined = launchVantok(
+        "vantok-join pi\xE8"
+        "ce caf\xE9.bin",
+        dir, "vantok-join.exe");
+    EXPECT_EQ(joined.err, "");
+    EXPECT_EQ(joined.exitCode, 0U);
+    const std::string container = readFile(dir / L"caf\u00E9.bin");
+    ASSERT_GE(container.size(), 48U);
+    const Launched cut = run("vantok caf\xE9.bin");
+    EXPECT_EQ(cut.out, "");
+    pieces[0].replace(0, 48, container.substr(0, 48));
+    for (std::size_t k = 0; k < 24; ++k) {
+        EXPECT_EQ(readFile(dir / (std::wstring(L"caf\u00E9") + fs::path(suffix(k)).wstring())),
+                  pieces[k])
+            << k;
+    }
+}
+
+TEST_F(Win32CliTest, JoinRefusesAMissingPieceAndWritesNothing) {
+    const Launched result = launchVantok("vantok-join caf\xE9 out.bin", dir, "vantok-join.exe");
+    EXPECT_EQ(result.err,
+              "vantok-join: caf\xC3\xA9.000: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 1U);
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(Win32CliTest, ListShowsAFailureAsVantokPrintsIt) {
+    const Launched listed = launchVantok("vantok-list --json caf\xE9.bin", dir, "vantok-list.exe");
+    const std::string line = "catch caf\xC3\xA9.bin: " + systemText(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(listed.out, "{\"file\":\"caf\xC3\xA9.bin\",\"outcome\":\"fails\",\"line\":\"" + line +
+                              "\",\"pieces\":[]}\r\n");
+    EXPECT_EQ(listed.exitCode, 1U);
+    EXPECT_EQ(run("vantok caf\xE9.bin").out, line + "\r\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(Win32CliTest, ListShowsTheCutOfANonAsciiName) {
+    const std::string container = writeContainer(L"\u00E9t\u00E9.bin", 400);
+    const Launched listed = launchVantok("vantok-list \xE9t\xE9.bin", dir, "vantok-list.exe");
+    EXPECT_EQ(listed.exitCode, 0U);
+    EXPECT_EQ(listed.out.rfind("\xC3\xA9t\xC3\xA9.bin: 400 bytes, cut into 24 pieces\r\n", 0), 0U)
+        << listed.out;
+    EXPECT_NE(listed.out.find("     23  \xC3\xA9t\xC3\xA9.017"), std::string::npos) << listed.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -9,16 +9,17 @@ namespace vantok::testing {
 
 namespace {
 
-std::filesystem::path vantokExe() {
+std::filesystem::path besideThisProgram(const std::string& exe) {
     std::wstring self(MAX_PATH, L'\0');
     self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
-    return std::filesystem::path(self).parent_path() / "vantok.exe";
+    return std::filesystem::path(self).parent_path() / exe;
 }
 
 HANDLE inheritableFile(const std::filesystem::path& path) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot create " + path.string());
     }
@@ -46,8 +47,10 @@ StartupInfo withStandardHandles(HANDLE in, HANDLE out, HANDLE err) {
 // collects what it wrote.
 template <typename Start>
 Launched launch(const std::filesystem::path& directory, Start start) {
-    const std::filesystem::path outPath = directory.parent_path() / (directory.filename().wstring() + L".out");
-    const std::filesystem::path errPath = directory.parent_path() / (directory.filename().wstring() + L".err");
+    const std::filesystem::path outPath =
+        directory.parent_path() / (directory.filename().wstring() + L".out");
+    const std::filesystem::path errPath =
+        directory.parent_path() / (directory.filename().wstring() + L".err");
     HANDLE out = inheritableFile(outPath);
     HANDLE err = inheritableFile(errPath);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -75,14 +78,15 @@ Launched launch(const std::filesystem::path& directory, Start start) {
 
 }  // namespace
 
-Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory) {
+Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory,
+                      const std::string& exe) {
     return launch(directory, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
         STARTUPINFOA startup = withStandardHandles<STARTUPINFOA>(in, out, err);
         std::vector<char> line(commandLine.begin(), commandLine.end());
         line.push_back('\0');
-        const std::string exe = vantokExe().string();
+        const std::string path = besideThisProgram(exe).string();
         const std::string cwd = directory.string();
-        return CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        return CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                               cwd.c_str(), &startup, &process) != FALSE;
     });
 }
@@ -92,8 +96,9 @@ Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem
         STARTUPINFOW startup = withStandardHandles<STARTUPINFOW>(in, out, err);
         std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
         line.push_back(L'\0');
-        return CreateProcessW(vantokExe().c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              directory.c_str(), &startup, &process) != FALSE;
+        return CreateProcessW(besideThisProgram("vantok.exe").c_str(), line.data(), nullptr,
+                              nullptr, TRUE, 0, nullptr, directory.c_str(), &startup,
+                              &process) != FALSE;
     });
 }
 

@@ -15,9 +15,10 @@ struct Launched {
     DWORD exitCode = 0;
 };
 
-// Runs vantok.exe, found beside the test program, with commandLine exactly
-// as given (its bytes in the ANSI code page, CreateProcessA), in directory.
-Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory);
+// Runs exe, found beside the test program, with commandLine exactly as
+// given (its bytes in the ANSI code page, CreateProcessA), in directory.
+Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory,
+                      const std::string& exe = "vantok.exe");
 
 // The same with a UTF-16 command line (CreateProcessW), for characters that
 // the ANSI code page does not have.

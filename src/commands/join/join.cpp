@@ -1,6 +1,7 @@
 #include "join.h"
 
 #include <cstring>
+#include <numeric>
 
 #include "exception.h"
 #include "fileio/file_services.h"
@@ -14,10 +15,10 @@ std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& b
                     std::to_string(pieces[0].size()) + " bytes, fewer than the " +
                     std::to_string(kOffsetTableSize) + " of the offset table");
     }
-    std::uint64_t total = 0;
-    for (const std::span<const std::byte> piece : pieces) {
-        total += piece.size();
-    }
+    // Each piece lies in memory, so the sum of 24 sizes cannot overflow.
+    const std::size_t total = std::accumulate(
+        pieces.begin(), pieces.end(), std::size_t{0},
+        [](std::size_t sum, std::span<const std::byte> piece) { return sum + piece.size(); });
     if (total > kLargestOffset) {
         throw Error("the pieces hold " + std::to_string(total) + " bytes together, more than the " +
                     std::to_string(kLargestOffset) + " that 16-bit offsets reach");

@@ -1,6 +1,7 @@
 // vantok-join [--force] BASE OUTPUT: rebuilds a container from the piece
 // files BASE.000 to BASE.017.
 #include <string>
+#include <string_view>
 
 #include "companion.h"
 #include "exception.h"
@@ -12,7 +13,9 @@ namespace {
 
 int runJoin(const vantok::ParsedArguments& arguments);
 
-const vantok::CompanionCommand kJoin = {
+constexpr std::string_view kJoinOptions[] = {"force"};
+
+constexpr vantok::CompanionCommand kJoin = {
     "vantok-join",
     "[--force] BASE OUTPUT",
     "Rebuild a container from the piece files BASE.000 to BASE.017, as vantok names\n"
@@ -25,7 +28,7 @@ const vantok::CompanionCommand kJoin = {
     "  --version  output version information and exit\n"
     "\n"
     "Exit status: 0 if OUTPUT was written, 1 if not, 2 on a usage error.",
-    {"force"},
+    kJoinOptions,
     2,
     2,
     runJoin,
@@ -44,8 +47,7 @@ int runJoin(const vantok::ParsedArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vantok::runTool([argc, argv] { return vantok::startProcess(argc, argv); },
-                           [](std::span<const std::string> args) {
-                               return vantok::runCompanion(args, kJoin);
-                           });
+    return vantok::runTool(
+        [argc, argv] { return vantok::startProcess(argc, argv); },
+        [](std::span<const std::string> args) { return vantok::runCompanion(args, kJoin); });
 }

@@ -1,9 +1,9 @@
 #include "listing.h"
 
 #include <algorithm>
-#include <utility>
-
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "exception.h"
 
@@ -44,11 +44,11 @@ nlohmann::ordered_json pieceJson(const Piece& piece) {
     return {{"name", piece.name}, {"start", piece.start}, {"end", piece.end}};
 }
 
-std::string padLeft(std::string text, std::size_t width) {
+std::string padLeft(const std::string& text, std::size_t width) {
     return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
-std::string padRight(std::string text, std::size_t width) {
+std::string padRight(const std::string& text, std::size_t width) {
     return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
 }
 
@@ -117,9 +117,8 @@ std::string listingJson(const Listing& listing) {
 std::vector<std::string> listingText(const Listing& listing) {
     std::vector<std::string> lines = {header(listing)};
     std::vector<const Piece*> rows;
-    for (const Piece& piece : listing.pieces) {
-        rows.push_back(&piece);
-    }
+    std::transform(listing.pieces.begin(), listing.pieces.end(), std::back_inserter(rows),
+                   [](const Piece& piece) { return &piece; });
     if (listing.failing) {
         rows.push_back(&*listing.failing);
     }

@@ -15,13 +15,13 @@ namespace vantok {
 struct Listing {
     enum class Outcome { kCut, kTooShort, kFails };
 
-    std::string file;                    // the argument as given
-    std::optional<std::uint64_t> size;   // the size query's answer
-    std::optional<std::size_t> length;   // how many bytes the whole read gave
+    std::string file;                   // the argument as given
+    std::optional<std::uint64_t> size;  // the size query's answer
+    std::optional<std::size_t> length;  // how many bytes the whole read gave
     Outcome outcome = Outcome::kCut;
-    std::optional<std::string> line;     // the line vantok prints, without its line end
-    std::vector<Piece> pieces;           // the pieces vantok writes in full
-    std::optional<Piece> failing;        // the piece whose file vantok creates, then fails on
+    std::optional<std::string> line;  // the line vantok prints, without its line end
+    std::vector<Piece> pieces;        // the pieces vantok writes in full
+    std::optional<Piece> failing;     // the piece whose file vantok creates, then fails on
 
     // Bytes after the last piece; meaningful for kCut only.
     std::size_t unused() const;

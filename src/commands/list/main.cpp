@@ -1,6 +1,7 @@
 // vantok-list [--json] FILE...: what vantok would do with each container,
 // without writing any file.
 #include <string>
+#include <string_view>
 
 #include "companion.h"
 #include "console.h"
@@ -34,7 +35,9 @@ int listFiles(const vantok::ParsedArguments& arguments) {
     return status;
 }
 
-const vantok::CompanionCommand kList = {
+constexpr std::string_view kListOptions[] = {"json"};
+
+constexpr vantok::CompanionCommand kList = {
     "vantok-list",
     "[--json] FILE...",
     "Show what vantok would do with each container FILE, without writing any file:\n"
@@ -47,7 +50,7 @@ const vantok::CompanionCommand kList = {
     "\n"
     "Exit status: 0 if vantok would cut every FILE without a message, 1 if not,\n"
     "2 on a usage error.",
-    {"json"},
+    kListOptions,
     1,
     static_cast<std::size_t>(-1),
     listFiles,
@@ -56,8 +59,7 @@ const vantok::CompanionCommand kList = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vantok::runTool([argc, argv] { return vantok::startProcess(argc, argv); },
-                           [](std::span<const std::string> args) {
-                               return vantok::runCompanion(args, kList);
-                           });
+    return vantok::runTool(
+        [argc, argv] { return vantok::startProcess(argc, argv); },
+        [](std::span<const std::string> args) { return vantok::runCompanion(args, kList); });
 }

@@ -1,8 +1,7 @@
 // The host-neutral parts of File services.
-#include "file_services.h"
-
 #include <utility>
 
+#include "file_services.h"
 #include "utf8.h"
 
 namespace vantok {

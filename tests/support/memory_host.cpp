@@ -12,6 +12,7 @@ namespace vantok {
 namespace {
 
 std::map<std::string, std::string> storedFiles;
+std::map<std::string, std::uint64_t> reportedSizes;
 std::map<FileHandle, std::string> openFiles;
 FileHandle nextHandle = 1;
 std::string out;
@@ -23,12 +24,21 @@ namespace memory {
 
 void reset() {
     storedFiles.clear();
+    reportedSizes.clear();
     openFiles.clear();
     out.clear();
     err.clear();
 }
 
-void putFile(const std::string& name, const std::string& bytes) { storedFiles[name] = bytes; }
+void putFile(const std::string& name, const std::string& bytes) {
+    storedFiles[name] = bytes;
+    reportedSizes.erase(name);
+}
+
+void putFile(const std::string& name, const std::string& bytes, std::uint64_t reportedSize) {
+    storedFiles[name] = bytes;
+    reportedSizes[name] = reportedSize;
+}
 
 const std::map<std::string, std::string>& files() { return storedFiles; }
 
@@ -48,7 +58,8 @@ std::uint64_t querySize(const std::string& name) {
     if (found == storedFiles.end()) {
         raiseFileError(name, ENOENT);
     }
-    return found->second.size();
+    const auto reported = reportedSizes.find(name);
+    return reported != reportedSizes.end() ? reported->second : found->second.size();
 }
 
 FileContents readWhole(const std::string& name) {
@@ -61,6 +72,19 @@ FileContents readWhole(const std::string& name) {
     auto copy = std::make_unique<std::byte[]>(bytes.size());
     std::memcpy(copy.get(), bytes.data(), bytes.size());
     return FileContents(std::move(copy), bytes.size());
+}
+
+bool fileExists(const std::string& name) {
+    requireWellFormedName(name);
+    return storedFiles.contains(name);
+}
+
+void writeFileSafely(const std::string& name, std::span<const std::byte> bytes, bool mayReplace) {
+    requireWellFormedName(name);
+    if (!mayReplace && storedFiles.contains(name)) {
+        raiseFileError(name, EEXIST);
+    }
+    storedFiles[name].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 File createOutput(const std::string& name) {
@@ -94,9 +118,15 @@ std::string_view lineEnd() noexcept { return "\n"; }
 
 bool standardOutputIsTerminal() noexcept { return false; }
 
-void writeStandardOutput(std::string_view bytes) noexcept { out.append(bytes); }
+bool writeStandardOutput(std::string_view bytes) noexcept {
+    out.append(bytes);
+    return true;
+}
 
-void writeStandardError(std::string_view bytes) noexcept { err.append(bytes); }
+bool writeStandardError(std::string_view bytes) noexcept {
+    err.append(bytes);
+    return true;
+}
 
 }  // namespace host
 

@@ -1,7 +1,9 @@
 // A host that keeps files and console output in memory, for the fuzz
-// targets: the run, the table and the pieces run unchanged on top of it.
+// targets and in-process tests: the commands' logic runs unchanged on top
+// of it.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -11,6 +13,10 @@ namespace vantok::memory {
 void reset();
 
 void putFile(const std::string& name, const std::string& bytes);
+
+// A file whose size query answers reportedSize, as if it changed between
+// the size query and the read.
+void putFile(const std::string& name, const std::string& bytes, std::uint64_t reportedSize);
 
 const std::map<std::string, std::string>& files();
 

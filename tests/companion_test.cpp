@@ -1,0 +1,97 @@
+// The companion commands' GNU conventions, on the built binaries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+#include "temp_dir.h"
+
+namespace vantok::testing {
+namespace {
+
+struct Convention {
+    const char* title;
+    std::string binary;
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;
+    std::string err;
+};
+
+void PrintTo(const Convention& c, std::ostream* os) { *os << c.title; }
+
+class CompanionConventions : public ::testing::TestWithParam<Convention> {};
+
+TEST_P(CompanionConventions, Hold) {
+    const Convention& c = GetParam();
+    const TempDir dir;
+    RunOptions options;
+    options.directory = dir.path();
+    const RunResult result = runCommand(c.binary, c.args, options);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.out.substr(0, c.outStart.size()), c.outStart);
+    if (c.outStart.empty()) {
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(snapshot(dir.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companion, CompanionConventions,
+    ::testing::Values(
+        Convention{
+            "ListHelp", listBinary(), {"--help"}, 0, "Usage: vantok-list [--json] FILE...\n", ""},
+        Convention{"JoinHelp",
+                   joinBinary(),
+                   {"--help"},
+                   0,
+                   "Usage: vantok-join [--force] BASE OUTPUT\n",
+                   ""},
+        Convention{
+            "ListVersion", listBinary(), {"--version"}, 0, "vantok-list (vantok) 1.0.0\n", ""},
+        Convention{
+            "JoinVersion", joinBinary(), {"--version"}, 0, "vantok-join (vantok) 1.0.0\n", ""},
+        Convention{"ListUnknownOption",
+                   listBinary(),
+                   {"--jsn", "a.bin"},
+                   2,
+                   "",
+                   "vantok-list: unrecognized option '--jsn' (see 'vantok-list --help')\n"},
+        Convention{"ListNoFile",
+                   listBinary(),
+                   {},
+                   2,
+                   "",
+                   "vantok-list: missing operand (see 'vantok-list --help')\n"},
+        Convention{"JoinOneName",
+                   joinBinary(),
+                   {"p"},
+                   2,
+                   "",
+                   "vantok-join: missing operand (see 'vantok-join --help')\n"},
+        Convention{"JoinThreeNames",
+                   joinBinary(),
+                   {"p", "q", "r"},
+                   2,
+                   "",
+                   "vantok-join: extra operand 'r' (see 'vantok-join --help')\n"},
+        Convention{"JoinShortOption",
+                   joinBinary(),
+                   {"-f", "p", "q"},
+                   2,
+                   "",
+                   "vantok-join: invalid option -- 'f' (see 'vantok-join --help')\n"},
+        Convention{
+            "DoubleDashEndsTheOptions",
+            listBinary(),
+            {"--json", "--", "--help"},
+            1,
+            "{\"file\":\"--help\",\"outcome\":\"fails\",\"line\":\"catch --help: No such file or "
+            "directory\",\"pieces\":[]}\n",
+            ""}),
+    [](const ::testing::TestParamInfo<Convention>& row) { return std::string(row.param.title); });
+
+}  // namespace
+}  // namespace vantok::testing

@@ -1,0 +1,73 @@
+// Cuts a container that the fuzzer makes, on the in-memory host, checks that
+// vantok-list agrees with the cut line for line and piece for piece, and
+// joins the pieces back. For a container cut without a line whose entry 0
+// is at least 48, the join must give back the container up to the end of
+// its last piece.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "join.h"
+#include "listing.h"
+#include "memory_host.h"
+#include "run.h"
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+std::size_t entry(const std::string& container, std::size_t k) {
+    return static_cast<unsigned char>(container[2 * k]) |
+           (static_cast<std::size_t>(static_cast<unsigned char>(container[2 * k + 1])) << 8U);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string container(reinterpret_cast<const char*>(data), size);
+    vantok::memory::reset();
+    vantok::memory::putFile("c.bin", container);
+
+    const vantok::Listing listing = vantok::listContainer("c.bin");
+    require(vantok::memory::files().size() == 1, "the listing writes no file");
+    const std::vector<std::string> args = {"vantok", "c.bin"};
+    require(vantok::runArguments(args) == 0, "status 0");
+    vantok::flushOutput();
+    const std::string& line = vantok::memory::standardOutput();
+    require(line == (listing.line ? *listing.line + "\n" : ""), "the listing's line is vantok's");
+
+    const auto& files = vantok::memory::files();
+    std::size_t expectedFiles = 1 + listing.pieces.size();
+    for (const vantok::Piece& piece : listing.pieces) {
+        const auto found = files.find(piece.name);
+        require(found != files.end() &&
+                    found->second == container.substr(piece.start, piece.end - piece.start),
+                "every listed piece is written with its bytes");
+    }
+    if (listing.failing) {
+        const auto found = files.find(listing.failing->name);
+        require(found != files.end() && found->second.empty(), "the failing piece is left empty");
+        ++expectedFiles;
+    }
+    require(files.size() == expectedFiles, "vantok writes no piece the listing leaves out");
+
+    if (!line.empty() || entry(container, 0) < 48) {
+        return 0;
+    }
+    vantok::joinFiles("c", "joined.bin", false);
+    const std::string& joined = vantok::memory::files().at("joined.bin");
+    const std::size_t end = entry(container, 23);
+    const bool lastIsEmpty = end == entry(container, 22);
+    require(joined.size() == end + (lastIsEmpty ? 1 : 0), "the join is as long as the pieces");
+    require(joined.compare(0, end, container, 0, end) == 0,
+            "the join gives back the container up to the end of its last piece");
+    return 0;
+}

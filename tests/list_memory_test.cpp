@@ -1,0 +1,39 @@
+// vantok-list against vantok on the in-memory host, for what real files
+// cannot stage: a file that shrinks between the size query and the read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "listing.h"
+#include "memory_host.h"
+#include "run.h"
+
+namespace vantok {
+namespace {
+
+TEST(ListMemoryTest, TableCutShortByTheReadAgreesWithTheCut) {
+    memory::reset();
+    // The size query says 100 bytes; the read gives 7, which end inside
+    // entry 3: pieces 0 to 2 are cut (all empty), then entry 3 cannot be read.
+    memory::putFile("shrunk.bin", std::string(7, '\0'), 100);
+    const Listing listing = listContainer("shrunk.bin");
+    EXPECT_EQ(listing.outcome, Listing::Outcome::kFails);
+    EXPECT_EQ(listing.line, "catch ArrayBoundsError vantok(23)");
+    EXPECT_EQ(listing.size, 100U);
+    EXPECT_EQ(listing.pieces.size(), 3U);
+    EXPECT_FALSE(listing.failing);
+    EXPECT_EQ(listingText(listing).front(), "shrunk.bin: 100 bytes, fails at piece 3");
+
+    const std::vector<std::string> args = {"vantok", "shrunk.bin"};
+    EXPECT_EQ(runArguments(args), 0);
+    flushOutput();
+    EXPECT_EQ(memory::standardOutput(), *listing.line + "\n");
+    EXPECT_EQ(memory::files().size(), 4U);
+    EXPECT_EQ(memory::files().count("shrunk.002"), 1U);
+    EXPECT_EQ(memory::files().count("shrunk.003"), 0U);
+}
+
+}  // namespace
+}  // namespace vantok

@@ -1,0 +1,66 @@
+// The companion commands' GNU-style option reading, as a pure function.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+namespace vantok {
+namespace {
+
+using Request = ParsedArguments::Request;
+
+struct Case {
+    std::vector<std::string> args;
+    Request request;
+    std::vector<std::string> operands = {};
+    bool json = false;
+    std::string error = {};
+};
+
+TEST(OptionsTest, ReadsTheGnuWay) {
+    const std::vector<Case> cases = {
+        {{"a", "b"}, Request::kRun, {"a", "b"}},
+        {{"--json", "a"}, Request::kRun, {"a"}, true},
+        {{"a", "--json", "b"}, Request::kRun, {"a", "b"}, true},
+        {{"--", "--json", "-x"}, Request::kRun, {"--json", "-x"}},
+        {{"-", "a"}, Request::kRun, {"-", "a"}},
+        {{"a", "--help", "--bogus"}, Request::kHelp},
+        {{"--version", "--help"}, Request::kVersion},
+        {{"--", "--help"}, Request::kRun, {"--help"}},
+        {{"--jso", "a"}, Request::kUsageError, {}, false, "unrecognized option '--jso'"},
+        {{"--force", "a"}, Request::kUsageError, {}, false, "unrecognized option '--force'"},
+        {{"--json=yes", "a"},
+         Request::kUsageError,
+         {},
+         false,
+         "option '--json' doesn't allow an argument"},
+        {{"--help=me"},
+         Request::kUsageError,
+         {},
+         false,
+         "option '--help' doesn't allow an argument"},
+        {{"-j", "a"}, Request::kUsageError, {}, false, "invalid option -- 'j'"},
+        {{"--bogus", "--help"}, Request::kUsageError, {}, false, "unrecognized option '--bogus'"},
+        {{"--json"}, Request::kUsageError, {}, false, "missing operand"},
+        {{}, Request::kUsageError, {}, false, "missing operand"},
+    };
+    const std::vector<std::string_view> known = {"json"};
+    for (const Case& c : cases) {
+        const ParsedArguments parsed = parseArguments(c.args, known, 1, 3);
+        const std::string title = ::testing::PrintToString(c.args);
+        EXPECT_EQ(parsed.request, c.request) << title;
+        EXPECT_EQ(parsed.operands, c.operands) << title;
+        EXPECT_EQ(parsed.has("json"), c.json) << title;
+        EXPECT_EQ(parsed.error, c.error) << title;
+    }
+}
+
+TEST(OptionsTest, OperandCountIsChecked) {
+    const std::vector<std::string> three = {"a", "b", "c"};
+    const ParsedArguments parsed = parseArguments(three, {}, 2, 2);
+    EXPECT_EQ(parsed.request, Request::kUsageError);
+    EXPECT_EQ(parsed.error, "extra operand 'c'");
+    EXPECT_EQ(parseArguments(std::span(three).first(2), {}, 2, 2).request, Request::kRun);
+}
+
+}  // namespace
+}  // namespace vantok
