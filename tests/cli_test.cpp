@@ -241,6 +241,20 @@ TEST_F(CliTest, SystemTextsFollowTheLocaleAndArriveAsUtf8) {
     EXPECT_EQ(result.out, "catch faltando.bin: Arquivo ou diret\xC3\xB3rio inexistente\n");
 }
 
+TEST_F(CliTest, SystemTextIsInTheUsersLanguageWhenFirstNeeded) {
+    // The locale is loaded only when the first system text is needed; it
+    // must then be the user's, here German.
+    const TempDir locales;
+    const std::string make =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "localedef cannot make de_DE.UTF-8";
+    writeContainer("da.bin");
+    RunOptions options;
+    options.environment = {"LANG=de_DE.UTF-8", "LOCPATH=" + locales.path().string()};
+    const RunResult result = run({"da.bin", "fehlt.bin"}, options);
+    EXPECT_EQ(result.out, "catch fehlt.bin: Datei oder Verzeichnis nicht gefunden\n");
+}
+
 // Bad input, each case between two sound containers: a clear line (or none,
 // where standard output itself is broken), the pieces before and after stay
 // whole, and the exit status is 0.

@@ -17,14 +17,17 @@ struct Call {
     std::string line;
 };
 
-// The calls traced while vantok ran, from the first one that names `from`.
+// The calls traced while vantok ran, from the first one that names `from`
+// (from its start when `from` is empty).
 std::vector<Call> tracedCalls(const std::vector<std::string>& args, const std::string& from,
-                              StandardOutput output = StandardOutput::kCaptured) {
+                              StandardOutput output = StandardOutput::kCaptured,
+                              std::vector<std::string> environment = {"LC_ALL=C"}) {
     const TempDir dir;
     const std::string log = dir / "trace";
     RunOptions options;
     options.directory = dir.path();
     options.output = output;
+    options.environment = std::move(environment);
     options.wrapper = {"strace", "-qq", "-o", log};
     writeFile(dir / "sample.bin", makeContainer(risingEnds(400), 400));
     const RunResult result = runVantok(args, options);
@@ -38,7 +41,8 @@ std::vector<Call> tracedCalls(const std::vector<std::string>& args, const std::s
         if (!std::regex_search(line, match, callLine)) {
             continue;
         }
-        started = started || (match[1] != "execve" && line.find('"' + from + '"') != std::string::npos);
+        started = started || (match[1] != "execve" &&
+                              (from.empty() || line.find('"' + from + '"') != std::string::npos));
         if (started) {
             calls.push_back({match[1], line});
         }
@@ -114,6 +118,21 @@ TEST_F(SyscallTest, TerminalGetsEachLineAtOnce) {
     }
     EXPECT_EQ(expected, (std::vector<std::string>{"newfstatat", "write", "newfstatat", "write",
                                                   "newfstatat", "write"}));
+}
+
+TEST_F(SyscallTest, SoundCutOpensNoLocaleFile) {
+    // The locale is loaded only for a system text, which a sound cut never
+    // prints.
+    const std::vector<Call> calls =
+        tracedCalls({"sample.bin"}, "", StandardOutput::kCaptured, {"LANG=C.UTF-8"});
+    std::size_t opens = 0;
+    for (const Call& call : calls) {
+        if (call.name == "openat" || call.name == "open") {
+            ++opens;
+            EXPECT_EQ(call.line.find("locale"), std::string::npos) << call.line;
+        }
+    }
+    EXPECT_GT(opens, 24U);
 }
 
 }  // namespace
