@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Usage: vantok-join [--force] BASE OUTPUT\n",
                    ""},
         Convention{
-            "ListVersion", listBinary(), {"--version"}, 0, "vantok-list (vantok) 1.0.0\n", ""},
+            "ListVersion", listBinary(), {"--version"}, 0, "vantok-list (vantok) " VANTOK_VERSION "\n", ""},
         Convention{
-            "JoinVersion", joinBinary(), {"--version"}, 0, "vantok-join (vantok) 1.0.0\n", ""},
+            "JoinVersion", joinBinary(), {"--version"}, 0, "vantok-join (vantok) " VANTOK_VERSION "\n", ""},
         Convention{"ListUnknownOption",
                    listBinary(),
                    {"--jsn", "a.bin"},

@@ -57,12 +57,12 @@ namespace vantok {
 
 std::vector<std::string> startProcess(int /*argc*/, char** /*argv*/) {
     std::set_new_handler(startupOutOfMemory);
-    vantok::chooseFileCalls();
+    chooseFileCalls();
     std::vector<std::string> args = {modulePath()};
-    std::vector<std::string> split = vantok::splitCommandLine(commandLineAsUtf8());
+    std::vector<std::string> split = splitCommandLine(commandLineAsUtf8());
     args.insert(args.end(), std::make_move_iterator(split.begin()),
                 std::make_move_iterator(split.end()));
-    std::set_new_handler(vantok::raiseOutOfMemory);
+    std::set_new_handler(raiseOutOfMemory);
     return args;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "console.h"
 #include "exception.h"
 
 namespace vantok {
@@ -146,6 +147,27 @@ std::vector<std::string> listingText(const Listing& listing) {
         lines.push_back("  vantok prints: " + *listing.line);
     }
     return lines;
+}
+
+int printListings(std::span<const std::string> files, bool json) {
+    int status = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Listing listing = listContainer(files[i]);
+        if (listing.outcome != Listing::Outcome::kCut) {
+            status = 1;
+        }
+        if (json) {
+            printLine(listingJson(listing));
+            continue;
+        }
+        if (i > 0) {
+            printLine("");
+        }
+        for (const std::string& line : listingText(listing)) {
+            printLine(line);
+        }
+    }
+    return status;
 }
 
 }  // namespace vantok

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ Listing listContainer(const std::string& name);
 // The listing as one line of JSON (the keys file, size, outcome, line,
 // pieces, failing, unused). Bytes of file that are not UTF-8 become U+FFFD.
 std::string listingJson(const Listing& listing);
+
+// Lists every file on standard output, as JSON Lines or as text with a
+// blank line between files. Returns the exit status: 0 when vantok would
+// cut every file without a line, 1 otherwise.
+int printListings(std::span<const std::string> files, bool json);
 
 // The listing as lines for a person at a terminal: a header, the pieces in
 // aligned columns, and vantok's line if it prints one.

@@ -1,10 +1,10 @@
 // vantok-list [--json] FILE...: what vantok would do with each container,
 // without writing any file.
+#include <limits>
 #include <string>
 #include <string_view>
 
 #include "companion.h"
-#include "console.h"
 #include "listing.h"
 #include "process.h"
 #include "tool.h"
@@ -12,27 +12,7 @@
 namespace {
 
 int listFiles(const vantok::ParsedArguments& arguments) {
-    const bool json = arguments.has("json");
-    int status = 0;
-    bool first = true;
-    for (const std::string& file : arguments.operands) {
-        const vantok::Listing listing = vantok::listContainer(file);
-        if (listing.outcome != vantok::Listing::Outcome::kCut) {
-            status = 1;
-        }
-        if (json) {
-            vantok::printLine(vantok::listingJson(listing));
-            continue;
-        }
-        if (!first) {
-            vantok::printLine("");
-        }
-        first = false;
-        for (const std::string& line : vantok::listingText(listing)) {
-            vantok::printLine(line);
-        }
-    }
-    return status;
+    return vantok::printListings(arguments.operands, arguments.has("json"));
 }
 
 constexpr std::string_view kListOptions[] = {"json"};
@@ -52,7 +32,7 @@ constexpr vantok::CompanionCommand kList = {
     "2 on a usage error.",
     kListOptions,
     1,
-    static_cast<std::size_t>(-1),
+    std::numeric_limits<std::size_t>::max(),
     listFiles,
 };
 
