@@ -20,10 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string withEnds(std::array<std::uint16_t, 24> ends, std::size_t length) {
-    return makeContainer(ends, length);
-}
-
 std::array<std::uint16_t, 24> endsWith(std::size_t length, std::size_t k, std::uint16_t value) {
     std::array<std::uint16_t, 24> ends = risingEnds(length);
     ends[k] = value;
@@ -122,8 +118,8 @@ TEST_P(ListAgreesWithCut, LineForLineAndPieceForPiece) {
 INSTANTIATE_TEST_SUITE_P(
     List, ListAgreesWithCut,
     ::testing::Values(
-        container("CutToTheLastByte", withEnds(risingEnds(400), 400), "cut"),
-        container("CutWithUnusedBytes", withEnds(endsWith(400, 23, 350), 400), "cut"),
+        container("CutToTheLastByte", makeContainer(risingEnds(400), 400), "cut"),
+        container("CutWithUnusedBytes", makeContainer(endsWith(400, 23, 350), 400), "cut"),
         container("AllZeroTableGivesEmptyPieces", std::string(49, '\0'), "cut"),
         container(
             "PieceStartingAtTheEnd",
@@ -131,12 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                 std::array<std::uint16_t, 24> ends{};
                 ends.fill(100);
                 ends[0] = 48;
-                return withEnds(ends, 100);
+                return makeContainer(ends, 100);
             }(),
             "fails", "catch ArrayBoundsError vantok(28)"),
-        container("FallingEntry", withEnds(endsWith(400, 4, 50), 400), "fails",
+        container("FallingEntry", makeContainer(endsWith(400, 4, 50), 400), "fails",
                   "catch ArrayBoundsError vantok(28)"),
-        container("EntryBeyondTheData", withEnds(endsWith(400, 4, 401), 400), "fails",
+        container("EntryBeyondTheData", makeContainer(endsWith(400, 4, 401), 400), "fails",
                   "catch ArrayBoundsError vantok(28)"),
         container("FortyEightBytes", std::string(48, '\x30'), "too short", "length too short!"),
         container("EmptyFile", "", "too short", "length too short!"),

@@ -4,19 +4,6 @@
 
 namespace vantok {
 
-namespace {
-
-// Prints text line by line: the console takes one line at a time.
-void printLines(std::string_view text) {
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        printLine(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    }
-}
-
-}  // namespace
-
 void printCommandError(const CompanionCommand& command, std::string_view text) {
     std::string line(command.name);
     line += ": ";
@@ -36,7 +23,8 @@ int runCompanion(std::span<const std::string> args, const CompanionCommand& comm
             return 2;
         case ParsedArguments::Request::kHelp:
             printLine("Usage: " + std::string(command.name) + " " + std::string(command.synopsis));
-            printLines(command.help);
+            // The console turns each line feed into the host's line end.
+            printLine(command.help);
             break;
         case ParsedArguments::Request::kVersion:
             printLine(std::string(command.name) + " (vantok) " VANTOK_VERSION);

@@ -25,15 +25,13 @@ std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& b
     }
     const bool lastIsEmpty = pieces[kPieceCount - 1].empty();
     std::vector<std::byte> container(total + (lastIsEmpty ? 1 : 0), std::byte{0});
+    // Piece 0 holds at least the table's 48 bytes, so each entry is written
+    // over piece 0's copy and no later piece reaches the table.
     std::size_t end = 0;
-    for (const std::span<const std::byte> piece : pieces) {
-        if (!piece.empty()) {
-            std::memcpy(container.data() + end, piece.data(), piece.size());
-        }
-        end += piece.size();
-    }
-    end = 0;
     for (std::size_t k = 0; k < kPieceCount; ++k) {
+        if (!pieces[k].empty()) {
+            std::memcpy(container.data() + end, pieces[k].data(), pieces[k].size());
+        }
         end += pieces[k].size();
         container[2 * k] = static_cast<std::byte>(end & 0xFFU);
         container[2 * k + 1] = static_cast<std::byte>(end >> 8U);
