@@ -390,15 +390,21 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink("/sys/devices/system/cpu/online", dir / "online.bin");
                  },
                  [](const TempDir& dir) { EXPECT_FALSE(fs::exists(dir / "online.000")); }},
-        BadInput{"InputLargerThanTheMemoryAllowed",
+        BadInput{"ContainerLargerThanTheMemoryAllowedStillCuts",
                  {"huge.bin"},
-                 "catch \n",
+                 "",
                  [](const TempDir& dir) {
-                     // 16 GiB, sparse: it costs no disk space.
+                     // 16 GiB, sparse: it costs no disk space. Only as much
+                     // as the table can reach is read.
                      writeFile(dir / "huge.bin", makeContainer(risingEnds(300), 300));
                      fs::resize_file(dir / "huge.bin", std::uintmax_t{16} << 30U);
                  },
-                 [](const TempDir& dir) { EXPECT_FALSE(fs::exists(dir / "huge.000")); },
+                 [](const TempDir& dir) {
+                     const std::string container = makeContainer(risingEnds(300), 300);
+                     for (std::size_t k = 0; k < 24; ++k) {
+                         EXPECT_EQ(readFile(dir / ("huge" + suffix(k))), slice(container, k));
+                     }
+                 },
                  StandardOutput::kCaptured,
                  rlim_t{512} << 20U}),
     [](const ::testing::TestParamInfo<BadInput>& row) { return std::string(row.param.title); });

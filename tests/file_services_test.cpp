@@ -48,29 +48,30 @@ TEST(FileServicesTest, FailuresNameTheFileAndTheSystemText) {
     EXPECT_EQ(sizeError.msg(), missing + ": No such file or directory");
     EXPECT_EQ(sizeError.errorCode(), static_cast<std::uint32_t>(ENOENT));
     EXPECT_EQ(raised<FileException>([&] { querySize(""); }).msg(), ": No such file or directory");
-    EXPECT_EQ(raised<FileException>([&] { readWhole(missing); }).msg(), sizeError.msg());
-    const auto dirError = raised<FileException>([&] { readWhole(dir.path()); });
+    EXPECT_EQ(raised<FileException>([&] { readWhole(missing, 100); }).msg(), sizeError.msg());
+    const auto dirError = raised<FileException>([&] { readWhole(dir.path(), 100); });
     EXPECT_EQ(dirError.msg(), dir.path().string() + ": Is a directory");
     EXPECT_EQ(dirError.errorCode(), static_cast<std::uint32_t>(EISDIR));
 }
 
-TEST(FileServicesTest, ReadWholeGivesEveryByte) {
+TEST(FileServicesTest, ReadWholeGivesEveryByteUpToTheLimit) {
     const TempDir dir;
     std::string bytes(200000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<char>(i * 7);
     }
     writeFile(dir / "f", bytes);
-    EXPECT_EQ(text(readWhole(dir / "f").bytes()), bytes);
+    EXPECT_EQ(text(readWhole(dir / "f", bytes.size()).bytes()), bytes);
+    EXPECT_EQ(text(readWhole(dir / "f", 65536).bytes()), bytes.substr(0, 65536));
     writeFile(dir / "empty", "");
-    EXPECT_EQ(readWhole(dir / "empty").bytes().size(), 0U);
+    EXPECT_EQ(readWhole(dir / "empty", 65536).bytes().size(), 0U);
 }
 
 TEST(FileServicesTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
     const TempDir dir;
     const std::string bad = (dir / "x").string() + "\xC0\xAF";
     EXPECT_EQ(raised<UtfException>([&] { querySize(bad); }).msg(), "4invalid UTF-8 sequence");
-    EXPECT_EQ(raised<UtfException>([&] { readWhole(bad); }).index(), bad.size() - 2);
+    EXPECT_EQ(raised<UtfException>([&] { readWhole(bad, 100); }).index(), bad.size() - 2);
     EXPECT_EQ(raised<UtfException>([&] { createOutput(bad); }).index(), bad.size() - 2);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

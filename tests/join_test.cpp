@@ -1,6 +1,11 @@
 // vantok-join: the built binary on real piece files in a temporary folder,
 // with vantok cutting its result back.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -136,7 +141,32 @@ struct Refusal {
     std::string err;
     std::function<void(const fs::path&)> setUp;
     std::optional<rlim_t> fileSizeLimit;
+    StandardOutput output = StandardOutput::kCaptured;
 };
+
+// Special files made inside the test's folder, never the machine's own.
+void makeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
+
+void makeDevice(const fs::path& path, unsigned minor) {
+    // 1:3 behaves as /dev/null, 1:5 as /dev/zero.
+    ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0644, ::makedev(1, minor)), 0);
+}
+
+void makeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+void replaceWith(const fs::path& path, const std::function<void(const fs::path&)>& make) {
+    fs::remove(path);
+    make(path);
+}
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.title; }
 
@@ -150,6 +180,7 @@ TEST_P(JoinRefusal, WritesNothingAndChangesNothing) {
     const auto before = snapshot(dir.path());
     RunOptions options;
     options.fileSizeLimit = c.fileSizeLimit;
+    options.output = c.output;
     const RunResult result = join(c.args, options);
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.out, "");
@@ -166,10 +197,31 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& dir) { fs::remove(dir / "p.005"); }},
         Refusal{"PieceIsADirectory",
                 {"p", "out.bin"},
-                "vantok-join: p.007: Is a directory\n",
+                "vantok-join: p.007: not a regular file (a directory)\n",
                 [](const fs::path& dir) {
-                    fs::remove(dir / "p.007");
-                    fs::create_directory(dir / "p.007");
+                    replaceWith(dir / "p.007", [](const fs::path& p) { fs::create_directory(p); });
+                }},
+        Refusal{"PieceIsAFifoWithNoWriter",
+                {"p", "out.bin"},
+                "vantok-join: p.004: not a regular file (a FIFO)\n",
+                [](const fs::path& dir) { replaceWith(dir / "p.004", makeFifo); }},
+        Refusal{"PieceIsADeviceWithoutEnd",
+                {"p", "out.bin"},
+                "vantok-join: p.002: not a regular file (a character device)\n",
+                [](const fs::path& dir) {
+                    replaceWith(dir / "p.002", [](const fs::path& p) { makeDevice(p, 5); });
+                }},
+        Refusal{"PieceIsASocket",
+                {"p", "out.bin"},
+                "vantok-join: p.009: not a regular file (a socket)\n",
+                [](const fs::path& dir) { replaceWith(dir / "p.009", makeSocket); }},
+        Refusal{"PieceIsALinkToAFifo",
+                {"p", "out.bin"},
+                "vantok-join: p.001: not a regular file (a FIFO)\n",
+                [](const fs::path& dir) {
+                    makeFifo(dir / "fifo");
+                    replaceWith(dir / "p.001",
+                                [](const fs::path& p) { fs::create_symlink("fifo", p); });
                 }},
         Refusal{
             "PieceZeroShorterThanTheTable",
@@ -178,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](const fs::path& dir) { writeFile(dir / "p.000", std::string(47, 'x')); }},
         Refusal{"TotalBeyondSixteenBitOffsets",
                 {"p", "out.bin"},
-                "vantok-join: the pieces hold 65536 bytes together, more than the 65535 that "
-                "16-bit offsets reach\n",
+                "vantok-join: the pieces hold more than the 65535 bytes that 16-bit offsets "
+                "reach\n",
                 [](const fs::path& dir) {
                     std::size_t others = 0;
                     for (std::size_t k = 0; k < 23; ++k) {
@@ -187,14 +239,57 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                     writeFile(dir / "p.017", std::string(65536 - others, 'z'));
                 }},
+        Refusal{"PieceOfAGibibyteIsReadOnlyToTheExcess",
+                {"p", "out.bin"},
+                "vantok-join: the pieces hold more than the 65535 bytes that 16-bit offsets "
+                "reach\n",
+                // Sparse, and read no further than one byte past the total.
+                [](const fs::path& dir) { fs::resize_file(dir / "p.005", std::uintmax_t{1} << 30U); },
+                std::nullopt},
         Refusal{"OutputExists",
                 {"p", "old.bin"},
                 "vantok-join: old.bin already exists (--force replaces it)\n",
                 [](const fs::path&) {}},
         Refusal{"OutputIsADanglingLink",
-                {"p", "link.bin"},
-                "vantok-join: link.bin already exists (--force replaces it)\n",
+                {"--force", "p", "link.bin"},
+                "vantok-join: link.bin: not a regular file (a symbolic link to nothing)\n",
                 [](const fs::path& dir) { fs::create_symlink("nowhere", dir / "link.bin"); }},
+        Refusal{"OutputIsADeviceEvenWithForce",
+                {"--force", "p", "null.dev"},
+                "vantok-join: null.dev: not a regular file (a character device)\n",
+                [](const fs::path& dir) { makeDevice(dir / "null.dev", 3); }},
+        Refusal{"OutputIsAFifoEvenWithForce",
+                {"--force", "p", "out.fifo"},
+                "vantok-join: out.fifo: not a regular file (a FIFO)\n",
+                [](const fs::path& dir) { makeFifo(dir / "out.fifo"); }},
+        Refusal{"OutputIsALinkToADevice",
+                {"--force", "p", "link.bin"},
+                "vantok-join: link.bin: not a regular file (a character device)\n",
+                [](const fs::path& dir) {
+                    makeDevice(dir / "null.dev", 3);
+                    fs::create_symlink("null.dev", dir / "link.bin");
+                }},
+        Refusal{"OutputIsADirectoryEvenWithForce",
+                {"--force", "p", "out.d"},
+                "vantok-join: out.d: not a regular file (a directory)\n",
+                [](const fs::path& dir) {
+                    fs::create_directory(dir / "out.d");
+                    writeFile(dir / "out.d" / "keep", "kept");
+                }},
+        Refusal{"OutputNameIsNotUtf8",
+                {"p", "o\xff"},
+                "vantok-join: o\\xff: not a valid UTF-8 name\n",
+                [](const fs::path&) {}},
+        Refusal{"BaseNameIsNotUtf8",
+                {"p\xc0", "out.bin"},
+                "vantok-join: p\\xc0: not a valid UTF-8 name\n",
+                [](const fs::path&) {}},
+        Refusal{"StandardOutputIsATerminal",
+                {"p", "-"},
+                "vantok-join: standard output is a terminal; a container is not written to it\n",
+                [](const fs::path&) {},
+                std::nullopt,
+                StandardOutput::kTerminal},
         Refusal{"OutputFolderMissing",
                 {"p", "none/out.bin"},
                 "vantok-join: none/out.bin: No such file or directory\n",
@@ -203,14 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--force", "p", "old.bin"},
                 "vantok-join: old.bin: File too large\n",
                 [](const fs::path&) {},
-                rlim_t{100}},
-        Refusal{"RenameFails",
-                {"--force", "p", "out.d"},
-                "vantok-join: out.d: Is a directory\n",
-                [](const fs::path& dir) {
-                    fs::create_directory(dir / "out.d");
-                    writeFile(dir / "out.d" / "keep", "kept");
-                }}),
+                rlim_t{100}}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.title); });
 
 }  // namespace

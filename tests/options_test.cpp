@@ -26,7 +26,15 @@ TEST(OptionsTest, ReadsTheGnuWay) {
         {{"a", "--help", "--bogus"}, Request::kHelp},
         {{"--version", "--help"}, Request::kVersion},
         {{"--", "--help"}, Request::kRun, {"--help"}},
-        {{"--jso", "a"}, Request::kUsageError, {}, false, "unrecognized option '--jso'"},
+        {{"--js", "a"}, Request::kRun, {"a"}, true},
+        {{"--h", "--bogus"}, Request::kHelp},
+        {{"--ver"}, Request::kVersion},
+        {{"--jsonx", "a"}, Request::kUsageError, {}, false, "unrecognized option '--jsonx'"},
+        {{"--ver=1"},
+         Request::kUsageError,
+         {},
+         false,
+         "option '--version' doesn't allow an argument"},
         {{"--force", "a"}, Request::kUsageError, {}, false, "unrecognized option '--force'"},
         {{"--json=yes", "a"},
          Request::kUsageError,
@@ -52,6 +60,21 @@ TEST(OptionsTest, ReadsTheGnuWay) {
         EXPECT_EQ(parsed.has("json"), c.json) << title;
         EXPECT_EQ(parsed.error, c.error) << title;
     }
+}
+
+TEST(OptionsTest, AmbiguousAbbreviationNamesTheCandidates) {
+    const std::vector<std::string_view> known = {"json", "jump", "verbose"};
+    const std::vector<std::string> ambiguous = {"--j", "a"};
+    const ParsedArguments parsed = parseArguments(ambiguous, known, 1, 1);
+    EXPECT_EQ(parsed.request, Request::kUsageError);
+    EXPECT_EQ(parsed.error, "option '--j' is ambiguous; possibilities: '--json' '--jump'");
+    const std::vector<std::string> versionOrVerbose = {"--ver"};
+    EXPECT_EQ(parseArguments(versionOrVerbose, known, 0, 1).error,
+              "option '--ver' is ambiguous; possibilities: '--version' '--verbose'");
+    // A full name wins over the longer names it begins.
+    const std::vector<std::string> exact = {"--json", "a"};
+    EXPECT_TRUE(parseArguments(exact, std::vector<std::string_view>{"json", "jsonl"}, 1, 1)
+                    .has("json"));
 }
 
 TEST(OptionsTest, OperandCountIsChecked) {

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace vantok {
 
@@ -19,6 +19,38 @@ ParsedArguments request(ParsedArguments::Request what) {
     return parsed;
 }
 
+// The option that given names, exactly or as an unambiguous abbreviation,
+// into name; otherwise the usage error.
+std::string matchOption(const std::string& given, std::span<const std::string_view> known,
+                        std::string& name) {
+    std::vector<std::string_view> options = {"help", "version"};
+    options.insert(options.end(), known.begin(), known.end());
+    std::vector<std::string_view> candidates;
+    for (const std::string_view option : options) {
+        if (option == given) {
+            name = given;
+            return {};
+        }
+        if (!given.empty() && option.starts_with(given)) {
+            candidates.push_back(option);
+        }
+    }
+    if (candidates.size() == 1) {
+        name = candidates.front();
+        return {};
+    }
+    if (candidates.empty()) {
+        return "unrecognized option '--" + given + "'";
+    }
+    std::string error = "option '--" + given + "' is ambiguous; possibilities:";
+    for (const std::string_view candidate : candidates) {
+        error += " '--";
+        error += candidate;
+        error += "'";
+    }
+    return error;
+}
+
 }  // namespace
 
 ParsedArguments parseArguments(std::span<const std::string> args,
@@ -35,12 +67,12 @@ ParsedArguments parseArguments(std::span<const std::string> args,
             return usageError("invalid option -- '" + arg.substr(1, 1) + "'");
         } else {
             const std::size_t equals = arg.find('=');
-            const std::string name =
+            const std::string given =
                 arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const bool isKnown = name == "help" || name == "version" ||
-                                 std::find(known.begin(), known.end(), name) != known.end();
-            if (!isKnown) {
-                return usageError("unrecognized option '--" + name + "'");
+            std::string name;
+            std::string error = matchOption(given, known, name);
+            if (!error.empty()) {
+                return usageError(std::move(error));
             }
             if (equals != std::string::npos) {
                 return usageError("option '--" + name + "' doesn't allow an argument");

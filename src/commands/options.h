@@ -26,9 +26,11 @@ struct ParsedArguments {
 // Reads args, the arguments after the program name, left to right. Options
 // and operands may come in any order; "--" makes everything after it an
 // operand, and so does "-" alone. Besides "--help" and "--version", which
-// end the reading at once, the long options in known are taken, exactly as
-// spelled and without a value. Anything else that begins with "-" is a usage
-// error, and so is an operand count outside [fewest, most].
+// end the reading at once, the long options in known are taken, without a
+// value, spelled out or abbreviated to any prefix that only one option has
+// ("--js"); an ambiguous prefix is a usage error that names the candidates.
+// Anything else that begins with "-" is a usage error, and so is an operand
+// count outside [fewest, most].
 ParsedArguments parseArguments(std::span<const std::string> args,
                                std::span<const std::string_view> known, std::size_t fewest,
                                std::size_t most);

@@ -49,6 +49,12 @@ public:
 
     bool failed() const noexcept { return failed_; }
 
+    bool writeUnbuffered(std::string_view bytes) noexcept {
+        flush();
+        failed_ = !host::writeStandardOutput(bytes) || failed_;
+        return !failed_;
+    }
+
 private:
     void appendBytes(std::string_view bytes) noexcept {
         while (!bytes.empty()) {
@@ -63,6 +69,7 @@ private:
         }
     }
 
+public:
     bool isTerminal() noexcept {
         if (terminal_ == Terminal::kUnknown) {
             terminal_ = host::standardOutputIsTerminal() ? Terminal::kYes : Terminal::kNo;
@@ -70,6 +77,7 @@ private:
         return terminal_ == Terminal::kYes;
     }
 
+private:
     enum class Terminal { kUnknown, kYes, kNo };
 
     char buffer_[kOutputBufferSize] = {};
@@ -103,6 +111,13 @@ void printErrorLine(std::string_view text) noexcept {
 }
 
 void flushOutput() noexcept { standardOutput.flush(); }
+
+bool writeBinaryOutput(std::span<const std::byte> bytes) noexcept {
+    return standardOutput.writeUnbuffered(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+bool standardOutputIsTerminal() noexcept { return standardOutput.isTerminal(); }
 
 bool standardOutputFailed() noexcept { return standardOutput.failed(); }
 

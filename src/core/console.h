@@ -3,6 +3,8 @@
 // commands ask standardOutputFailed() at the end.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace vantok {
@@ -21,6 +23,13 @@ void printErrorLine(std::string_view text) noexcept;
 
 // Writes out whatever standard output still holds.
 void flushOutput() noexcept;
+
+// Writes out whatever standard output holds, then bytes as they are, with
+// no line-end translation. Returns whether every byte went out.
+bool writeBinaryOutput(std::span<const std::byte> bytes) noexcept;
+
+// Whether standard output is a terminal.
+bool standardOutputIsTerminal() noexcept;
 
 // Whether any write to standard output has failed so far.
 bool standardOutputFailed() noexcept;

@@ -1,7 +1,6 @@
 #include "cut.h"
 
 #include "bounds_error.h"
-#include "fileio/file_services.h"
 #include "offset_table.h"
 #include "piece_name.h"
 
@@ -11,13 +10,28 @@ void CutSteps::sized(std::uint64_t /*size*/) {}
 
 void CutSteps::loaded(std::span<const std::byte> /*data*/) {}
 
+std::uint64_t ContainerSource::querySize(const std::string& name) {
+    return vantok::querySize(name);
+}
+
+FileContents ContainerSource::readWhole(const std::string& name, std::size_t limit) {
+    return vantok::readWhole(name, limit);
+}
+
 bool cutContainer(const std::string& name, CutSteps& steps) {
-    const std::uint64_t size = querySize(name);
+    ContainerSource files;
+    return cutContainer(name, steps, files);
+}
+
+bool cutContainer(const std::string& name, CutSteps& steps, ContainerSource& source) {
+    const std::uint64_t size = source.querySize(name);
     steps.sized(size);
     if (size <= kOffsetTableSize) {
         return false;
     }
-    const FileContents contents = readWhole(name);
+    // Bytes past the limit belong to no piece, and the checks cannot tell
+    // them from bytes that are there: the cut is the same as of the whole.
+    const FileContents contents = source.readWhole(name, kContainerReadLimit);
     steps.loaded(contents.bytes());
     extractPieces(name, contents.bytes(), steps);
     return true;

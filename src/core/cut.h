@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "fileio/file_services.h"
+
 namespace vantok {
 
 // One piece: the name of its file and the bytes [start, end) it covers.
@@ -36,10 +38,26 @@ public:
     virtual void fill(std::span<const std::byte> bytes) = 0;
 };
 
+// Where the cut finds its containers: by default the file layer. A dry run
+// puts in front of it the files that earlier arguments would have written.
+class ContainerSource {
+public:
+    ContainerSource() = default;
+    ContainerSource(const ContainerSource&) = delete;
+    ContainerSource& operator=(const ContainerSource&) = delete;
+    virtual ~ContainerSource() = default;
+
+    virtual std::uint64_t querySize(const std::string& name);
+    // The container's first bytes, at most limit of them.
+    virtual FileContents readWhole(const std::string& name, std::size_t limit);
+};
+
 // Handles the container that name names: the size query, then for a file
-// of more than 48 bytes the whole read and the cut. Returns false, without
-// reading the file, when it holds 48 bytes or less. Raises the file layer's
-// errors, what steps raises and the cut's bounds errors.
+// of more than 48 bytes the read of as much as the table can reach and the
+// cut. Returns false, without reading the file, when it holds 48 bytes or
+// less. Raises the file layer's errors, what steps raises and the cut's
+// bounds errors.
+bool cutContainer(const std::string& name, CutSteps& steps, ContainerSource& source);
 bool cutContainer(const std::string& name, CutSteps& steps);
 
 // Cuts data, the contents of the file named by argument, into its 24

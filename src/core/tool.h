@@ -1,6 +1,7 @@
 // Start-up and shutdown around a command's run, shared by every command.
 #pragma once
 
+#include <exception>
 #include <new>
 #include <span>
 #include <string>
@@ -13,7 +14,8 @@ namespace vantok {
 
 // Builds the argument list with buildArguments and hands it to command,
 // inside the last-resort report: an error value that escapes prints
-// "Error: " and its display text on standard error, and the status is 1.
+// "Error: " and its display text on standard error, and the status is 1;
+// so does any other exception, with its what() text.
 // Otherwise the status is what command returned. Standard output is written
 // out either way.
 template <typename BuildArguments, typename Command>
@@ -25,6 +27,12 @@ int runTool(BuildArguments buildArguments, Command command) noexcept {
         status = command(std::span<const std::string>(args));
     } catch (const Exception& error) {
         reportFatal(error.displayText());
+    } catch (const std::exception& error) {
+        // Raised by the standard library or a dependency, past every
+        // containment: a line and status 1 all the same, never std::terminate.
+        reportFatal(error.what());
+    } catch (...) {
+        reportFatal("unknown error");
     }
     flushOutput();
     return status;

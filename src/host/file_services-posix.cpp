@@ -1,6 +1,7 @@
-// File services on Linux and other POSIX hosts. Names pass the UTF-8 check
-// and then reach the system as the same bytes. Windows' sharing rules and
-// its pattern search are not emulated: a name is looked up literally.
+// File services of the cut on Linux and other POSIX hosts. Names pass the
+// UTF-8 check and then reach the system as the same bytes. Windows' sharing
+// rules and its pattern search are not emulated: a name is looked up
+// literally.
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -15,18 +16,15 @@
 
 #include "fileio/file_services.h"
 #include "fileio/utf8.h"
+#include "posix_io.h"
 
 namespace vantok {
 
 namespace {
 
-// Linux hands out at most about 2 GiB per read(2); a whole file larger than
-// that takes several calls.
-constexpr std::size_t kLargestRead = std::size_t{1} << 30U;
-
 bool userLocaleLoaded = false;
 
-std::uint32_t lastError() { return static_cast<std::uint32_t>(errno); }
+using posix::lastError;
 
 // Reads exactly count bytes into bytes. Returns 0 on success, otherwise the
 // error code of the read that failed. A read that finds the end of the file
@@ -34,8 +32,7 @@ std::uint32_t lastError() { return static_cast<std::uint32_t>(errno); }
 std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const std::size_t chunk = count - done < kLargestRead ? count - done : kLargestRead;
-        const ssize_t got = ::read(fd, bytes + done, chunk);
+        const ssize_t got = ::read(fd, bytes + done, count - done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -48,56 +45,6 @@ std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
         done += static_cast<std::size_t>(got);
     }
     return 0;
-}
-
-// Writes all of bytes to fd. Returns 0 or the error code of the write that
-// failed.
-std::uint32_t writeFully(int fd, std::span<const std::byte> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            return lastError();
-        }
-        if (written == 0) {
-            return ENOSPC;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-// How many names the search for a free temporary name tries.
-constexpr unsigned kTemporaryNames = 100;
-
-// A temporary name beside name, so that the rename stays on one file system.
-std::string temporaryName(const std::string& name, unsigned attempt) {
-    return name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
-}
-
-// Fills the new file fd, puts it on the disk, closes it and renames it from
-// temporary to name. Returns 0 or the error code of the step that failed;
-// fd is closed on every path.
-std::uint32_t fillAndRename(int fd, std::span<const std::byte> bytes, const std::string& temporary,
-                            const std::string& name, bool mayReplace) {
-    std::uint32_t code = writeFully(fd, bytes);
-    if (code == 0 && ::fsync(fd) != 0) {
-        code = lastError();
-    }
-    if (::close(fd) != 0 && code == 0) {
-        code = lastError();
-    }
-    if (code == 0) {
-        const int renamed = mayReplace ? ::rename(temporary.c_str(), name.c_str())
-                                       : ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD,
-                                                     name.c_str(), RENAME_NOREPLACE);
-        if (renamed != 0) {
-            code = lastError();
-        }
-    }
-    return code;
 }
 
 // The locale's text in its own character set, converted to UTF-8. On a
@@ -167,7 +114,7 @@ std::uint64_t querySize(const std::string& name) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-FileContents readWhole(const std::string& name) {
+FileContents readWhole(const std::string& name, std::size_t limit) {
     requireWellFormedName(name);
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -179,7 +126,8 @@ FileContents readWhole(const std::string& name) {
         ::close(fd);
         raiseFileError(name, code);
     }
-    const auto count = static_cast<std::size_t>(status.st_size);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
     // Default-initialised: the memory is not touched before the read fills it.
     std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
     if (!bytes) {
@@ -198,36 +146,6 @@ FileContents readWhole(const std::string& name) {
         raiseFileError(name, code);
     }
     return FileContents(std::move(bytes), count);
-}
-
-bool fileExists(const std::string& name) {
-    requireWellFormedName(name);
-    struct stat status {};
-    if (::lstat(name.c_str(), &status) == 0) {
-        return true;
-    }
-    if (errno == ENOENT || errno == ENOTDIR) {
-        return false;
-    }
-    raiseFileError(name, lastError());
-}
-
-void writeFileSafely(const std::string& name, std::span<const std::byte> bytes, bool mayReplace) {
-    requireWellFormedName(name);
-    std::string temporary;
-    int fd = -1;
-    for (unsigned attempt = 0; fd < 0; ++attempt) {
-        temporary = temporaryName(name, attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt + 1 == kTemporaryNames)) {
-            raiseFileError(name, lastError());
-        }
-    }
-    const std::uint32_t code = fillAndRename(fd, bytes, temporary, name, mayReplace);
-    if (code != 0) {
-        ::unlink(temporary.c_str());
-        raiseFileError(name, code);
-    }
 }
 
 File createOutput(const std::string& name) {

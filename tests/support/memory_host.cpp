@@ -1,5 +1,6 @@
 #include "memory_host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -62,29 +63,47 @@ std::uint64_t querySize(const std::string& name) {
     return reported != reportedSizes.end() ? reported->second : found->second.size();
 }
 
-FileContents readWhole(const std::string& name) {
+FileContents readWhole(const std::string& name, std::size_t limit) {
     requireWellFormedName(name);
     const auto found = storedFiles.find(name);
     if (found == storedFiles.end()) {
         raiseFileError(name, ENOENT);
     }
     const std::string& bytes = found->second;
-    auto copy = std::make_unique<std::byte[]>(bytes.size());
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
-    return FileContents(std::move(copy), bytes.size());
+    const std::size_t count = std::min(bytes.size(), limit);
+    auto copy = std::make_unique<std::byte[]>(count);
+    std::memcpy(copy.get(), bytes.data(), count);
+    return FileContents(std::move(copy), count);
 }
 
-bool fileExists(const std::string& name) {
+std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) {
     requireWellFormedName(name);
-    return storedFiles.contains(name);
-}
-
-void writeFileSafely(const std::string& name, std::span<const std::byte> bytes, bool mayReplace) {
-    requireWellFormedName(name);
-    if (!mayReplace && storedFiles.contains(name)) {
-        raiseFileError(name, EEXIST);
+    const auto found = storedFiles.find(name);
+    if (found == storedFiles.end()) {
+        raiseFileError(name, ENOENT);
     }
-    storedFiles[name].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::size_t count = std::min(found->second.size(), buffer.size());
+    std::memcpy(buffer.data(), found->second.data(), count);
+    return count;
+}
+
+OutputTarget checkOutput(const std::string& name) {
+    requireWellFormedName(name);
+    return {name, storedFiles.contains(name)};
+}
+
+void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {
+    requireWellFormedName(path);
+    if (!mayReplace && storedFiles.contains(path)) {
+        raiseFileError(path, EEXIST);
+    }
+    storedFiles[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::optional<FileIdentity> identifyFile(const std::string& name) {
+    FileIdentity identity;
+    identity.key = name;
+    return identity;
 }
 
 File createOutput(const std::string& name) {

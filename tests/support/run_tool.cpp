@@ -187,14 +187,19 @@ RunResult runCommand(const std::string& binary, const std::vector<std::string>& 
         ::close(terminal);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) {
-            fail("waitpid");
+            fail("wait4");
         }
     }
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     }
+    if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.peakKiB = usage.ru_maxrss;
     if (options.output == StandardOutput::kCaptured) {
         result.out = readFile(outPath).value_or("");
     }

@@ -35,6 +35,8 @@ struct RunResult {
     std::string out;
     std::string err;
     int exitStatus = -1;  // -1 when the process did not exit normally
+    int signal = 0;       // the signal that ended it, if one did
+    long peakKiB = 0;     // its peak resident memory
 };
 
 // The paths of the built commands.

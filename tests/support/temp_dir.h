@@ -31,7 +31,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::optional<std::string> readFile(const std::filesystem::path& path);
 
 // Everything under dir, by path relative to it: a file's bytes, "<dir>" for
-// a directory, "<link> TARGET" for a symbolic link.
+// a directory, "<link> TARGET" for a symbolic link, "<fifo>", "<device>" or
+// "<socket>" for a special file, which is never opened.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
 
 }  // namespace vantok::testing

@@ -3,25 +3,48 @@
 #include <cstring>
 #include <numeric>
 
+#include "console.h"
+#include "display_name.h"
 #include "exception.h"
 #include "fileio/file_services.h"
+#include "fileio/utf8.h"
 #include "piece_name.h"
 
 namespace vantok {
 
+namespace {
+
+[[noreturn]] void refuseShortTable(const std::string& base, std::size_t size) {
+    throw Error("piece 0 (" + pieceName(base, 0) + ") holds " + std::to_string(size) +
+                " bytes, fewer than the " + std::to_string(kOffsetTableSize) +
+                " of the offset table");
+}
+
+[[noreturn]] void refuseTooLarge() {
+    throw Error("the pieces hold more than the " + std::to_string(kLargestOffset) +
+                " bytes that 16-bit offsets reach");
+}
+
+// Raises Error naming operand when it is not well-formed UTF-8, before any
+// file is looked at.
+void requireUtf8Operand(const std::string& operand) {
+    if (findInvalidUtf8(operand) != kWellFormed) {
+        throw Error(displayName(operand) + ": not a valid UTF-8 name");
+    }
+}
+
+}  // namespace
+
 std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& base) {
     if (pieces[0].size() < kOffsetTableSize) {
-        throw Error("piece 0 (" + pieceName(base, 0) + ") holds " +
-                    std::to_string(pieces[0].size()) + " bytes, fewer than the " +
-                    std::to_string(kOffsetTableSize) + " of the offset table");
+        refuseShortTable(base, pieces[0].size());
     }
     // Each piece lies in memory, so the sum of 24 sizes cannot overflow.
     const std::size_t total = std::accumulate(
         pieces.begin(), pieces.end(), std::size_t{0},
         [](std::size_t sum, std::span<const std::byte> piece) { return sum + piece.size(); });
     if (total > kLargestOffset) {
-        throw Error("the pieces hold " + std::to_string(total) + " bytes together, more than the " +
-                    std::to_string(kLargestOffset) + " that 16-bit offsets reach");
+        refuseTooLarge();
     }
     const bool lastIsEmpty = pieces[kPieceCount - 1].empty();
     std::vector<std::byte> container(total + (lastIsEmpty ? 1 : 0), std::byte{0});
@@ -40,19 +63,44 @@ std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& b
 }
 
 void joinFiles(const std::string& base, const std::string& output, bool mayReplace) {
+    requireUtf8Operand(base);
+    const bool toStandardOutput = output == kStandardOutput;
+    if (toStandardOutput && standardOutputIsTerminal()) {
+        throw Error("standard output is a terminal; a container is not written to it");
+    }
+    if (!toStandardOutput) {
+        requireUtf8Operand(output);
+    }
     // Every piece is read before anything is written, so output may be one
-    // of them.
-    std::vector<FileContents> contents;
-    contents.reserve(kPieceCount);
+    // of them. They go one after another into one buffer that holds as much
+    // as 16-bit offsets reach and one byte more, to see an excess: memory
+    // stays bounded whatever the pieces are.
+    std::vector<std::byte> buffer(kLargestOffset + 1);
     PieceBytes pieces;
+    std::size_t used = 0;
     for (std::size_t k = 0; k < kPieceCount; ++k) {
-        pieces[k] = contents.emplace_back(readWhole(pieceName(base, k))).bytes();
+        const std::span<std::byte> room = std::span(buffer).subspan(used);
+        const std::size_t count = readRegularFile(pieceName(base, k), room);
+        pieces[k] = room.first(count);
+        used += count;
+        if (used > kLargestOffset) {
+            if (pieces[0].size() < kOffsetTableSize) {
+                refuseShortTable(base, pieces[0].size());
+            }
+            refuseTooLarge();
+        }
     }
     const std::vector<std::byte> container = joinPieces(pieces, base);
-    if (!mayReplace && fileExists(output)) {
+    if (toStandardOutput) {
+        // A failed write is reported, with status 1, once the command ends.
+        writeBinaryOutput(container);
+        return;
+    }
+    const OutputTarget target = checkOutput(output);
+    if (target.exists && !mayReplace) {
         throw Error(output + " already exists (--force replaces it)");
     }
-    writeFileSafely(output, container, mayReplace);
+    writeFileSafely(target.path, container, mayReplace);
 }
 
 }  // namespace vantok

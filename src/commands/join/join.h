@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "offset_table.h"
@@ -21,9 +22,16 @@ using PieceBytes = std::array<std::span<const std::byte>, kPieceCount>;
 // shorter than the table or the pieces hold more than 16-bit offsets reach.
 std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& base);
 
-// Reads the piece files BASE.000 to BASE.017 whole and writes the container
-// they make to output (writeFileSafely). Unless mayReplace, an existing
-// output is refused before anything is written.
+// The OUTPUT that stands for standard output.
+inline constexpr std::string_view kStandardOutput = "-";
+
+// Reads the piece files BASE.000 to BASE.017, each a regular file read to
+// its end, and writes the container they make to output (writeFileSafely),
+// or to standard output when output is "-" and that is no terminal.
+// Unless mayReplace, an existing output is refused before anything is
+// written; an output that is anything but a regular file, or a symbolic
+// link to one, is refused either way. Raises Error, or the file layer's
+// errors, naming the operand or the piece at fault.
 void joinFiles(const std::string& base, const std::string& output, bool mayReplace);
 
 }  // namespace vantok

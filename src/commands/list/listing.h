@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cut.h"
@@ -23,27 +25,63 @@ struct Listing {
     std::optional<std::string> line;  // the line vantok prints, without its line end
     std::vector<Piece> pieces;        // the pieces vantok writes in full
     std::optional<Piece> failing;     // the piece whose file vantok creates, then fails on
+    // The names of the pieces, failing included, whose files an earlier
+    // argument of the same run also writes.
+    std::vector<std::string> overwrites;
 
     // Bytes after the last piece; meaningful for kCut only.
     std::size_t unused() const;
 };
 
-// Handles name exactly as vantok does, in a folder where every piece file
-// could be created and written, and writes nothing. Every error value that
-// vantok would report ends up in the listing's line.
+// A dry run of vantok over files, one listing after another. Each file is
+// handled exactly as vantok handles it, and nothing is written: what the
+// earlier files' pieces would have put on the disk is kept in memory and
+// read from there by the later files that name those pieces, whatever
+// their spelling (a.003, ./a.003, d/../a.003). A piece whose name the file
+// system cannot hold fails as vantok's creation of it would; any other
+// piece file is taken as one that can be created and written. Every error
+// value that vantok would report ends up in the listing's line.
+class DryRun final : public ContainerSource {
+public:
+    explicit DryRun(std::span<const std::string> files);
+
+    // The next file's listing; files are listed once each, in order.
+    Listing next();
+
+    std::uint64_t querySize(const std::string& name) override;
+    FileContents readWhole(const std::string& name, std::size_t limit) override;
+
+private:
+    class Recorder;
+
+    std::span<const std::string> files_;
+    std::size_t current_ = 0;
+    std::vector<std::optional<FileIdentity>> identities_;  // of each file
+    // For each file that some file reads: the last one that does.
+    std::unordered_map<std::string, std::size_t> lastReader_;
+    // What the files listed so far wrote, for the files still to come that read it.
+    std::unordered_map<std::string, std::string> written_;
+    // Every piece file written by the files listed so far.
+    std::unordered_set<std::string> writtenKeys_;
+};
+
+// The listing of name alone, as vantok would handle it as its only argument.
 Listing listContainer(const std::string& name);
 
 // The listing as one line of JSON (the keys file, size, outcome, line,
-// pieces, failing, unused). Bytes of file that are not UTF-8 become U+FFFD.
+// pieces, failing, unused, overwrites). Bytes of file that are not UTF-8
+// become U+FFFD.
 std::string listingJson(const Listing& listing);
 
 // Lists every file on standard output, as JSON Lines or as text with a
-// blank line between files. Returns the exit status: 0 when vantok would
-// cut every file without a line, 1 otherwise.
+// blank line between files, as one dry run. Returns the exit status: 0 when
+// vantok would cut every file without a line, 1 otherwise.
 int printListings(std::span<const std::string> files, bool json);
 
 // The listing as lines for a person at a terminal: a header, the pieces in
-// aligned columns, and vantok's line if it prints one.
+// aligned columns, the pieces an earlier file also writes, and vantok's
+// line if it prints one. Names are shown escaped where they hold control
+// characters or bytes that are not UTF-8, so that one file stays one entry.
 std::vector<std::string> listingText(const Listing& listing);
 
 }  // namespace vantok

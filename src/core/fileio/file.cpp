@@ -42,4 +42,36 @@ void raiseOpenError(std::string_view name) {
     throw OpenException(std::move(text));
 }
 
+void raiseNotRegular(std::string_view name, FileKind kind) {
+    std::string text(name);
+    text += ": not a regular file (";
+    switch (kind) {
+        case FileKind::kDirectory:
+            text += "a directory";
+            break;
+        case FileKind::kFifo:
+            text += "a FIFO";
+            break;
+        case FileKind::kSocket:
+            text += "a socket";
+            break;
+        case FileKind::kCharacterDevice:
+            text += "a character device";
+            break;
+        case FileKind::kBlockDevice:
+            text += "a block device";
+            break;
+        case FileKind::kDanglingLink:
+            text += "a symbolic link to nothing";
+            break;
+        case FileKind::kMissing:
+        case FileKind::kRegular:
+        case FileKind::kOther:
+            text += "a special file";
+            break;
+    }
+    text += ")";
+    throw FileException(std::move(text), 0);
+}
+
 }  // namespace vantok

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -117,25 +118,71 @@ private:
 // The size in bytes recorded for the entry the name finds.
 std::uint64_t querySize(const std::string& name);
 
-// Every byte of the named file, read in one allocation of exactly the size
-// the opened file reports. The handle is closed on every path.
-FileContents readWhole(const std::string& name);
+// The named file's first bytes: as many as the opened file reports, but no
+// more than limit, read in one allocation of exactly that count. A file
+// that ends before the count raises FileException "NAME: No data
+// available" (the host's text for ENODATA). The handle is closed on every
+// path.
+FileContents readWhole(const std::string& name, std::size_t limit);
 
 // Creates the named file, or truncates it to length zero, open for writing.
 // Raises OpenException "Cannot open or create file 'NAME'".
 File createOutput(const std::string& name);
 
-// Whether anything at all, of any kind, is found under name; a symbolic link
-// counts, wherever it points. Raises FileException when the platform cannot
-// tell.
-bool fileExists(const std::string& name);
+// What a name finds, as far as the companions care.
+enum class FileKind {
+    kMissing,
+    kRegular,
+    kDirectory,
+    kFifo,
+    kSocket,
+    kCharacterDevice,
+    kBlockDevice,
+    kDanglingLink,  // a symbolic link whose target does not exist
+    kOther,
+};
 
-// Makes name a file holding exactly bytes, or leaves everything as it was:
-// the bytes go to a new file beside name, which is put on the disk and then
-// renamed to name. Unless mayReplace, an existing name is never replaced,
-// not even one that appears meanwhile. Any failure removes the new file and
-// raises FileException for name.
-void writeFileSafely(const std::string& name, std::span<const std::byte> bytes, bool mayReplace);
+// Reads the named regular file (or the regular file a symbolic link names)
+// from its start into buffer, to its end or until buffer is full, whatever
+// size the file reports; returns the count read. Anything but a regular
+// file is refused before a byte is read: FileException "NAME: not a regular
+// file (a FIFO)" and so on. Never waits for a writer.
+std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer);
+
+// Where writeFileSafely must put a file meant for name: name itself when
+// nothing is there, or when a regular file is; the target's own path when
+// name is a symbolic link to a regular file.
+struct OutputTarget {
+    std::string path;
+    bool exists = false;
+};
+
+// Raises FileException "NAME: not a regular file (...)" when name is a
+// directory, a device, a FIFO, a socket or a dangling symbolic link.
+OutputTarget checkOutput(const std::string& name);
+
+// Makes path a file holding exactly bytes, or leaves everything as it was:
+// the bytes go to a new file in path's folder, which is put on the disk and
+// then given the name path; the folder is put on the disk after it. The new
+// file is unnamed where the host allows it, so that nothing is left behind
+// even when the process is killed; otherwise it has a short name of its own
+// and is removed if the process is interrupted (SIGINT, SIGTERM, SIGHUP).
+// Unless mayReplace, an existing path is never replaced, not even one that
+// appears meanwhile, except on a file system without hard links or an
+// atomic no-replace rename, where it is checked just before the rename.
+// Any failure removes the new file and raises FileException for path.
+void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace);
+
+// Where a file of this name would live, for telling whether two names are
+// one file: the identity of its folder (device and inode) and its last
+// component. fits is false when the file system cannot hold the name (its
+// last component or the whole path is longer than the folder allows).
+// Nothing when the folder cannot be looked at.
+struct FileIdentity {
+    std::string key;
+    bool fits = true;
+};
+std::optional<FileIdentity> identifyFile(const std::string& name);
 
 // The platform's description of an error code, as UTF-8, without a trailing
 // line break; empty when the platform has none.
@@ -151,5 +198,8 @@ void requireWellFormedName(std::string_view name);
 
 // Raises OpenException for name.
 [[noreturn]] void raiseOpenError(std::string_view name);
+
+// Raises FileException "NAME: not a regular file (a KIND)".
+[[noreturn]] void raiseNotRegular(std::string_view name, FileKind kind);
 
 }  // namespace vantok

@@ -1,0 +1,312 @@
+// File services of the companions on Linux and other POSIX hosts: reading
+// a piece, writing a container whole or not at all, and telling which file
+// a name stands for.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "fileio/file_services.h"
+#include "fileio/utf8.h"
+#include "posix_io.h"
+#include "temporary_name-posix.h"
+
+namespace vantok {
+
+namespace {
+
+using posix::kindOf;
+using posix::lastError;
+using posix::TemporaryName;
+
+std::string_view lastComponent(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// The folder that holds name, as a path that can be opened: "." for a name
+// without a slash, "/" for one right under the root.
+std::string folderPath(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string_view::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : std::string(name.substr(0, slash));
+}
+
+// What identifyFile needs of a folder.
+struct FolderFacts {
+    std::string key;  // "DEVICE:INODE/"
+    std::size_t longestName = 0;
+    std::size_t longestPath = 0;
+};
+
+std::size_t folderLimit(const std::string& folder, int which, std::size_t fallback) {
+    const long limit = ::pathconf(folder.c_str(), which);
+    return limit > 0 ? static_cast<std::size_t>(limit) : fallback;
+}
+
+// The facts of one folder. The last folder asked about is remembered: a dry
+// run asks about the same one 24 times for every container, and writes
+// nothing that could change them.
+std::optional<FolderFacts> folderFacts(const std::string& folder) {
+    static std::string lastFolder;
+    static std::optional<FolderFacts> lastFacts;
+    if (lastFacts && folder == lastFolder) {
+        return lastFacts;
+    }
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    FolderFacts facts;
+    facts.key = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + "/";
+    facts.longestName = folderLimit(folder, _PC_NAME_MAX, NAME_MAX);
+    facts.longestPath = folderLimit(folder, _PC_PATH_MAX, PATH_MAX);
+    lastFolder = folder;
+    lastFacts = facts;
+    return facts;
+}
+
+// Returned by placeUnnamed when the file system has no unnamed files.
+constexpr std::uint32_t kNoUnnamedFiles = 0xFFFFFFFFU;
+
+// Writes bytes to fd and puts them on the disk. Returns 0 or the error code.
+std::uint32_t fillAndSync(int fd, std::span<const std::byte> bytes) {
+    std::uint32_t code = posix::writeFully(fd, bytes);
+    if (code == 0 && ::fsync(fd) != 0) {
+        code = lastError();
+    }
+    return code;
+}
+
+std::uint32_t renameIn(int dir, const char* from, const char* to) {
+    return ::renameat(dir, from, dir, to) == 0 ? 0 : lastError();
+}
+
+// Renames from to to in dir, never replacing an existing to. Returns 0 or
+// the error code. linked tells that to was made a hard link of from, which
+// is still there.
+std::uint32_t renameWithoutReplacing(int dir, const char* from, const char* to, bool& linked) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return lastError();
+    }
+    // No atomic no-replace rename here (FUSE, NFS): a hard link refuses an
+    // existing name just as atomically.
+    if (::linkat(dir, from, dir, to, 0) == 0) {
+        linked = true;
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) {
+        return lastError();
+    }
+    // No hard links either (FAT): look, then rename. A file that appears
+    // between the two is replaced.
+    struct stat status {};
+    if (::fstatat(dir, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return EEXIST;
+    }
+    return errno == ENOENT ? renameIn(dir, from, to) : lastError();
+}
+
+// The new file as an unnamed file of dir (O_TMPFILE), linked in as leaf
+// once it is on the disk: until then it has no name, so nothing is left if
+// the process dies. Returns 0, the error code, or kNoUnnamedFiles when the
+// file system cannot make one.
+std::uint32_t placeUnnamed(int dir, const std::string& leaf, std::span<const std::byte> bytes,
+                           bool mayReplace) {
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
+                                                                          : lastError();
+    }
+    std::uint32_t code = fillAndSync(fd, bytes);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (code == 0 &&
+        ::linkat(AT_FDCWD, self.c_str(), dir, leaf.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        code = lastError();
+        if (code == EEXIST && mayReplace) {
+            // Only a rename replaces a file, and it takes a name: link the
+            // file in under a temporary one first.
+            TemporaryName temporary(dir);
+            code = temporary.link(self.c_str());
+            if (code == 0) {
+                code = renameIn(dir, temporary.name(), leaf.c_str());
+            }
+            if (code == 0) {
+                temporary.release();
+            }
+        }
+    }
+    // fsync has reported every write error, and the file may already have
+    // its name: what close says changes nothing.
+    ::close(fd);
+    return code;
+}
+
+// The new file under a short temporary name of its own in dir, renamed to
+// leaf once it is on the disk. Returns 0 or the error code.
+std::uint32_t placeNamed(int dir, const std::string& leaf, std::span<const std::byte> bytes,
+                         bool mayReplace) {
+    TemporaryName temporary(dir);
+    int fd = -1;
+    std::uint32_t code = temporary.create(fd);
+    if (code != 0) {
+        return code;
+    }
+    code = fillAndSync(fd, bytes);
+    if (::close(fd) != 0 && code == 0) {
+        code = lastError();
+    }
+    if (code != 0) {
+        return code;
+    }
+    if (mayReplace) {
+        code = renameIn(dir, temporary.name(), leaf.c_str());
+        if (code == 0) {
+            temporary.release();
+        }
+        return code;
+    }
+    // After a hard link, temporary removes its own name.
+    bool linked = false;
+    code = renameWithoutReplacing(dir, temporary.name(), leaf.c_str(), linked);
+    if (code == 0 && !linked) {
+        temporary.release();
+    }
+    return code;
+}
+
+}  // namespace
+
+std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+    requireWellFormedName(name);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
+    // below. It changes nothing for a regular file.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0) {
+        // A socket cannot be opened at all: say what it is.
+        const std::uint32_t code = lastError();
+        if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            raiseNotRegular(name, kindOf(status.st_mode));
+        }
+        raiseFileError(name, code);
+    }
+    if (::fstat(fd, &status) != 0) {
+        const std::uint32_t code = lastError();
+        ::close(fd);
+        raiseFileError(name, code);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        raiseNotRegular(name, kindOf(status.st_mode));
+    }
+    // To the end, whatever size the file reports (a /proc file says 0).
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const std::uint32_t code = lastError();
+            ::close(fd);
+            raiseFileError(name, code);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    if (::close(fd) != 0) {
+        raiseFileError(name, lastError());
+    }
+    return done;
+}
+
+OutputTarget checkOutput(const std::string& name) {
+    requireWellFormedName(name);
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return {name, false};
+        }
+        raiseFileError(name, lastError());
+    }
+    if (S_ISLNK(status.st_mode)) {
+        if (::stat(name.c_str(), &status) != 0) {
+            if (errno == ENOENT) {
+                raiseNotRegular(name, FileKind::kDanglingLink);
+            }
+            raiseFileError(name, lastError());
+        }
+        if (!S_ISREG(status.st_mode)) {
+            raiseNotRegular(name, kindOf(status.st_mode));
+        }
+        // The target is rebuilt where it lives, and the link stays.
+        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr),
+                                                                  &std::free);
+        if (!target) {
+            raiseFileError(name, lastError());
+        }
+        return {target.get(), true};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        raiseNotRegular(name, kindOf(status.st_mode));
+    }
+    return {name, true};
+}
+
+void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {
+    requireWellFormedName(path);
+    const std::string leaf(lastComponent(path));
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        raiseFileError(path, EISDIR);
+    }
+    const int dir = ::open(folderPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        raiseFileError(path, lastError());
+    }
+    std::uint32_t code = placeUnnamed(dir, leaf, bytes, mayReplace);
+    if (code == kNoUnnamedFiles) {
+        code = placeNamed(dir, leaf, bytes, mayReplace);
+    }
+    // The new name is on the disk only once its folder is. A file system
+    // that cannot sync a folder says EINVAL, and has nothing more to do.
+    if (code == 0 && ::fsync(dir) != 0 && errno != EINVAL) {
+        code = lastError();
+    }
+    ::close(dir);
+    if (code != 0) {
+        raiseFileError(path, code);
+    }
+}
+
+std::optional<FileIdentity> identifyFile(const std::string& name) {
+    if (findInvalidUtf8(name) != kWellFormed) {
+        return std::nullopt;
+    }
+    const std::optional<FolderFacts> facts = folderFacts(folderPath(name));
+    if (!facts) {
+        return std::nullopt;
+    }
+    const std::string_view leaf = lastComponent(name);
+    FileIdentity identity;
+    identity.key = facts->key;
+    identity.key += leaf;
+    // Both limits count bytes; the path limit counts the terminating zero.
+    identity.fits = leaf.size() <= facts->longestName && name.size() < facts->longestPath;
+    return identity;
+}
+
+}  // namespace vantok

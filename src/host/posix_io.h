@@ -1,0 +1,58 @@
+// Small helpers that the POSIX host's files share.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <span>
+
+#include "fileio/file_services.h"
+
+namespace vantok::posix {
+
+inline std::uint32_t lastError() { return static_cast<std::uint32_t>(errno); }
+
+// Writes all of bytes to fd. Returns 0 or the error code of the write that
+// failed.
+inline std::uint32_t writeFully(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            return lastError();
+        }
+        if (written == 0) {
+            return ENOSPC;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+inline FileKind kindOf(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return FileKind::kRegular;
+    }
+    if (S_ISDIR(mode)) {
+        return FileKind::kDirectory;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileKind::kFifo;
+    }
+    if (S_ISSOCK(mode)) {
+        return FileKind::kSocket;
+    }
+    if (S_ISCHR(mode)) {
+        return FileKind::kCharacterDevice;
+    }
+    if (S_ISBLK(mode)) {
+        return FileKind::kBlockDevice;
+    }
+    return FileKind::kOther;
+}
+
+}  // namespace vantok::posix
