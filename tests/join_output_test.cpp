@@ -226,6 +226,53 @@ TEST_F(JoinOutputTest, NoReplaceStillRefusesAFileThatAppearedAfterTheCheck) {
     EXPECT_TRUE(othersThanPieces().empty());
 }
 
+// A FUSE mount (bindfs) has neither unnamed files nor the no-replace
+// rename: the join falls back to a named file and a hard link, for real.
+class JoinOnFuse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists("/dev/fuse")) {
+            GTEST_SKIP() << "no /dev/fuse here";
+        }
+        fs::create_directory(dir / "src");
+        fs::create_directory(dir / "mnt");
+        RunOptions options;
+        options.directory = dir.path();
+        const RunResult mounted = runCommand("bindfs", {"--no-allow-other", "src", "mnt"}, options);
+        ASSERT_EQ(mounted.exitStatus, 0) << mounted.err;
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) {
+            RunOptions options;
+            options.directory = dir.path();
+            EXPECT_EQ(runCommand("fusermount3", {"-u", "mnt"}, options).exitStatus, 0);
+        }
+    }
+
+    TempDir dir;
+    bool mounted_ = false;
+};
+
+TEST_F(JoinOnFuse, WritesWholeRefusesAnExistingOutputAndLeavesNothing) {
+    const fs::path mnt = dir / "mnt";
+    const std::string container = writePieceSet(mnt, "p");
+    RunOptions options;
+    options.directory = mnt;
+    const RunResult created = runCommand(joinBinary(), {"p", "out.bin"}, options);
+    EXPECT_EQ(created.err, "");
+    EXPECT_EQ(created.exitStatus, 0);
+    const RunResult refused = runCommand(joinBinary(), {"p", "out.bin"}, options);
+    EXPECT_EQ(refused.err, "vantok-join: out.bin already exists (--force replaces it)\n");
+    writeFile(mnt / "old.bin", "old");
+    const RunResult replaced = runCommand(joinBinary(), {"--force", "p", "old.bin"}, options);
+    EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
+    // Read beneath the mount, past FUSE's caches.
+    EXPECT_EQ(readFile(dir / "src" / "out.bin"), container);
+    EXPECT_EQ(readFile(dir / "src" / "old.bin"), container);
+    EXPECT_EQ(snapshot(dir / "src").size(), 26U) << "the pieces, out.bin and old.bin";
+}
+
 // A signal during the fsync of a named temporary file: the file is
 // removed, the signal ends the process, and OUTPUT is as it was.
 class JoinInterrupted : public JoinOutputTest, public ::testing::WithParamInterface<int> {};

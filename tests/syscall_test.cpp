@@ -1,4 +1,5 @@
 // The platform calls the binary makes, as strace sees them.
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -11,6 +12,8 @@
 
 namespace vantok::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Call {
     std::string name;
@@ -89,6 +92,61 @@ TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
     EXPECT_NE(calls[3].line.find(", 400) = 400"), std::string::npos) << calls[3].line;
     EXPECT_NE(calls[5].line.find("O_WRONLY|O_CREAT|O_TRUNC|O_CLOEXEC, 0666"), std::string::npos)
         << calls[5].line;
+}
+
+TEST_F(SyscallTest, LargeContainerIsReadOnlyAsFarAsItsTableReaches) {
+    const TempDir dir;
+    const std::string log = dir / "trace";
+    writeFile(dir / "huge.bin", makeContainer(risingEnds(400), 400));
+    fs::resize_file(dir / "huge.bin", std::uintmax_t{1} << 30U);  // sparse
+    RunOptions options;
+    options.directory = dir.path();
+    options.wrapper = {"strace", "-qq", "-e", "trace=openat,read", "-o", log};
+    ASSERT_EQ(runVantok({"huge.bin"}, options).exitStatus, 0);
+    std::ifstream in(log);
+    std::vector<std::string> reads;
+    std::string descriptor;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\"huge.bin\"") != std::string::npos) {
+            descriptor = "read(" + line.substr(line.rfind(' ') + 1) + ", ";
+        } else if (!descriptor.empty() && line.starts_with(descriptor)) {
+            reads.push_back(line.substr(line.rfind(", ")));
+        }
+    }
+    EXPECT_EQ(reads, std::vector<std::string>{", 65536) = 65536"});
+}
+
+// Peak memory of a command on a container of 32 KiB and on one of 1 GiB
+// whose pieces lie in its first 400 bytes.
+struct PeakMemory {
+    long small = 0;
+    long huge = 0;
+};
+
+PeakMemory peakMemory(const std::string& binary, const std::vector<std::string>& options) {
+    const TempDir dir;
+    writeFile(dir / "small.bin", makeContainer(risingEnds(400), 32768));
+    writeFile(dir / "huge.bin", makeContainer(risingEnds(400), 400));
+    fs::resize_file(dir / "huge.bin", std::uintmax_t{1} << 30U);
+    RunOptions run;
+    run.directory = dir.path();
+    PeakMemory peak;
+    std::vector<std::string> args = options;
+    args.emplace_back("small.bin");
+    peak.small = runCommand(binary, args, run).peakKiB;
+    args.back() = "huge.bin";
+    peak.huge = runCommand(binary, args, run).peakKiB;
+    return peak;
+}
+
+TEST_F(SyscallTest, MemoryStaysFlatWhateverTheContainersSize) {
+    for (const auto& [binary, options] :
+         std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {vantokBinary(), {}}, {listBinary(), {"--json"}}}) {
+        const PeakMemory peak = peakMemory(binary, options);
+        EXPECT_GT(peak.small, 0) << binary;
+        EXPECT_LT(peak.huge, peak.small + 512) << binary << ": KiB at 1 GiB against 32 KiB";
+    }
 }
 
 TEST_F(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {

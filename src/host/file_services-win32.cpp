@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <new>
-#include <span>
 
 #include "file_calls-win32.h"
 #include "fileio/file_services.h"
@@ -99,83 +98,6 @@ std::string errorText(DWORD code, int depth) {
     return ansiToUtf8(text, depth);
 }
 
-// The name as the current kind of call takes it.
-struct PlatformName {
-    explicit PlatformName(std::string_view name) {
-        requireWellFormedName(name);
-        if (wideCalls) {
-            wide = wideName(name);
-        } else {
-            ansi = ansiName(name);
-        }
-    }
-    std::wstring wide;
-    std::string ansi;
-};
-
-HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
-                DWORD flags) {
-    if (wideCalls) {
-        return CreateFileW(name.wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
-    }
-    return CreateFileA(name.ansi.c_str(), access, share, nullptr, disposition, flags, nullptr);
-}
-
-// How many names the search for a free temporary name tries.
-constexpr unsigned kTemporaryNames = 100;
-
-// A temporary name beside name, so that the move stays on one volume.
-std::string temporaryName(const std::string& name, unsigned attempt) {
-    return name + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) +
-           ".tmp";
-}
-
-BOOL moveFile(const PlatformName& from, const PlatformName& to, DWORD flags) {
-    if (wideCalls) {
-        return MoveFileExW(from.wide.c_str(), to.wide.c_str(), flags);
-    }
-    return MoveFileExA(from.ansi.c_str(), to.ansi.c_str(), flags);
-}
-
-void removeFile(const PlatformName& name) {
-    if (wideCalls) {
-        DeleteFileW(name.wide.c_str());
-    } else {
-        DeleteFileA(name.ansi.c_str());
-    }
-}
-
-// Fills the new file, puts it on the disk, closes it and moves it from
-// temporary to target. Returns 0 or the error code of the step that failed;
-// the handle is closed on every path.
-DWORD fillAndMove(HANDLE file, std::span<const std::byte> bytes, const PlatformName& temporary,
-                  const PlatformName& target, bool mayReplace) {
-    constexpr std::size_t kLargestWrite = std::size_t{1} << 30U;
-    DWORD code = 0;
-    while (code == 0 && !bytes.empty()) {
-        const auto count =
-            static_cast<DWORD>(bytes.size() < kLargestWrite ? bytes.size() : kLargestWrite);
-        DWORD written = 0;
-        if (WriteFile(file, bytes.data(), count, &written, nullptr) == FALSE) {
-            code = GetLastError();
-        } else if (written == 0) {
-            code = ERROR_DISK_FULL;
-        }
-        bytes = bytes.subspan(written);
-    }
-    if (code == 0 && FlushFileBuffers(file) == FALSE) {
-        code = GetLastError();
-    }
-    if (CloseHandle(file) == FALSE && code == 0) {
-        code = GetLastError();
-    }
-    const DWORD replace = mayReplace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (code == 0 && moveFile(temporary, target, replace | MOVEFILE_WRITE_THROUGH) == FALSE) {
-        code = GetLastError();
-    }
-    return code;
-}
-
 }  // namespace
 
 void chooseFileCalls() noexcept { wideCalls = GetVersion() < 0x80000000U; }
@@ -185,6 +107,23 @@ bool useWideCalls() noexcept { return wideCalls; }
 std::string ansiToUtf8(const std::string& text) { return ansiToUtf8(text, 0); }
 
 std::string systemErrorText(std::uint32_t code) { return errorText(code, 0); }
+
+PlatformName::PlatformName(std::string_view name) {
+    requireWellFormedName(name);
+    if (wideCalls) {
+        wide = wideName(name);
+    } else {
+        ansi = ansiName(name);
+    }
+}
+
+HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
+                DWORD flags) {
+    if (wideCalls) {
+        return CreateFileW(name.wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    }
+    return CreateFileA(name.ansi.c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
 
 std::uint64_t querySize(const std::string& name) {
     const PlatformName platformName(name);
@@ -209,19 +148,32 @@ std::uint64_t querySize(const std::string& name) {
     return (high << 32U) + low;
 }
 
-FileContents readWhole(const std::string& name) {
+FileContents readWhole(const std::string& name, std::size_t limit) {
     const PlatformName platformName(name);
     HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (file == INVALID_HANDLE_VALUE) {
         raiseFileError(name, GetLastError());
     }
-    // The low 32 bits of the size are the count; a larger file is read only
-    // that far, which never reaches outside the memory obtained for it.
-    const DWORD count = GetFileSize(file, nullptr);
-    if (count == INVALID_FILE_SIZE) {
+    // The full 64-bit size: a file of 4 GiB or more is read up to limit
+    // too. INVALID_FILE_SIZE is also a valid low half, so only the error
+    // code tells a failure.
+    SetLastError(NO_ERROR);
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        const DWORD code = GetLastError();
         CloseHandle(file);
-        raiseFileError(name, GetLastError());
+        raiseFileError(name, code);
+    }
+    const std::uint64_t size = (std::uint64_t{high} << 32U) | low;
+    const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
+    if constexpr (sizeof(std::size_t) > sizeof(DWORD)) {
+        // One ReadFile takes a 32-bit count.
+        if (count > MAXDWORD) {
+            CloseHandle(file);
+            raiseFileError(name, ERROR_INVALID_PARAMETER);
+        }
     }
     // Default-initialised: the memory is not touched before the read fills it.
     std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
@@ -230,52 +182,21 @@ FileContents readWhole(const std::string& name) {
         throw OutOfMemoryException();
     }
     DWORD got = 0;
-    const BOOL read = ReadFile(file, bytes.get(), count, &got, nullptr);
+    const BOOL read = ReadFile(file, bytes.get(), static_cast<DWORD>(count), &got, nullptr);
     if (read != TRUE || got != count) {
+        // A read that succeeds short met the end of a file that shrank
+        // after its size was taken; it has no error code of its own.
+        const DWORD code = read != TRUE ? GetLastError() : ERROR_HANDLE_EOF;
         CloseHandle(file);
         bytes.reset();
-        raiseFileError(name, GetLastError());
+        raiseFileError(name, code);
     }
     if (CloseHandle(file) == FALSE) {
+        const DWORD code = GetLastError();
         bytes.reset();
-        raiseFileError(name, GetLastError());
+        raiseFileError(name, code);
     }
     return FileContents(std::move(bytes), count);
-}
-
-bool fileExists(const std::string& name) {
-    const PlatformName platformName(name);
-    const DWORD attributes = wideCalls ? GetFileAttributesW(platformName.wide.c_str())
-                                       : GetFileAttributesA(platformName.ansi.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        return true;
-    }
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-        return false;
-    }
-    raiseFileError(name, code);
-}
-
-void writeFileSafely(const std::string& name, std::span<const std::byte> bytes, bool mayReplace) {
-    const PlatformName target(name);
-    for (unsigned attempt = 0;; ++attempt) {
-        const PlatformName temporary(temporaryName(name, attempt));
-        HANDLE file = openFile(temporary, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            if (code != ERROR_FILE_EXISTS || attempt + 1 == kTemporaryNames) {
-                raiseFileError(name, code);
-            }
-            continue;
-        }
-        const DWORD code = fillAndMove(file, bytes, temporary, target, mayReplace);
-        if (code != 0) {
-            removeFile(temporary);
-            raiseFileError(name, code);
-        }
-        return;
-    }
 }
 
 File createOutput(const std::string& name) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,6 +56,13 @@ protected:
             const fs::path piece = dir / (base.wstring() + fs::path(suffix(k)).wstring());
             ASSERT_TRUE(fs::exists(piece)) << piece.string();
             EXPECT_EQ(readFile(piece), slice(container, k)) << piece.string();
+        }
+    }
+
+    // Piece k of container as BASE.0kk, for vantok-join.
+    void writePieces(const std::string& base, const std::string& container) {
+        for (std::size_t k = 0; k < 24; ++k) {
+            writeFile(dir / (base + suffix(k)), slice(container, k));
         }
     }
 
@@ -121,6 +130,31 @@ TEST_F(Win32CliTest, WildcardFindsASizeButTheReadOpensTheNameLiterally) {
 TEST_F(Win32CliTest, DirectoryEntryRecordsNoSize) {
     fs::create_directory(dir / "folder.d");
     EXPECT_EQ(run("vantok folder.d").out, "length too short!\r\n");
+}
+
+TEST_F(Win32CliTest, CutsALongFileWhosePiecesLieInItsFirst400Bytes) {
+    const std::string container = makeContainer(risingEnds(400), 70000);
+    writeFile(dir / "long.bin", container);
+    const Launched result = run("vantok long.bin");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0U);
+    expectPieces("long", container);
+}
+
+TEST_F(Win32CliTest, PiecesUpToTheLastReachableByteAreCutAsInTheWholeFile) {
+    // 200,000 bytes each: the last piece ends at 65,535, the furthest an
+    // offset reaches; in edge.bin it is empty and starts there as well.
+    const std::string reach = makeContainer(risingEnds(65535), 200000);
+    writeFile(dir / "reach.bin", reach);
+    std::array<std::uint16_t, 24> ends = risingEnds(65535);
+    ends[22] = 65535;
+    const std::string edge = makeContainer(ends, 200000);
+    writeFile(dir / "edge.bin", edge);
+    const Launched result = run("vantok reach.bin edge.bin");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0U);
+    expectPieces("reach", reach);
+    expectPieces("edge", edge);
 }
 
 TEST_F(Win32CliTest, PieceHeldOpenByAnotherProcessCannotBeCreated) {
@@ -228,6 +262,46 @@ TEST_F(Win32CliTest, JoinRefusesAMissingPieceAndWritesNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.exitCode, 1U);
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(Win32CliTest, JoinWritesAnOutputNameOf250Characters) {
+    // The temporary file beside it has a short name of its own.
+    const std::string container = makeContainer(risingEnds(400), 400);
+    writePieces("p", container);
+    const std::string output(250, 'o');
+    const Launched result = launchVantok("vantok-join p " + output, dir, "vantok-join.exe");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0U);
+    EXPECT_EQ(readFile(dir / output), container);
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == output || name.rfind("p.0", 0) == 0) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 25);
+}
+
+TEST_F(Win32CliTest, JoinRefusesADirectoryAsOutputEvenWithForce) {
+    writePieces("p", makeContainer(risingEnds(400), 400));
+    fs::create_directory(dir / "out.d");
+    writeFile(dir / "out.d" / "kept", "kept");
+    const Launched result = launchVantok("vantok-join --force p out.d", dir, "vantok-join.exe");
+    EXPECT_EQ(result.err, "vantok-join: out.d: not a regular file (a directory)\r\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 1U);
+    EXPECT_EQ(readFile(dir / "out.d" / "kept"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out.d"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 25);
+}
+
+TEST_F(Win32CliTest, JoinRefusesADirectoryAsAPiece) {
+    writePieces("p", makeContainer(risingEnds(400), 400));
+    fs::remove(dir / "p.005");
+    fs::create_directory(dir / "p.005");
+    const Launched result = launchVantok("vantok-join p out.bin", dir, "vantok-join.exe");
+    EXPECT_EQ(result.err, "vantok-join: p.005: not a regular file (a directory)\r\n");
+    EXPECT_EQ(result.exitCode, 1U);
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
 TEST_F(Win32CliTest, ListShowsAFailureAsVantokPrintsIt) {

@@ -1,0 +1,242 @@
+// File services of the companions on Windows: reading a piece, writing a
+// container whole or not at all, and telling which file a name stands for.
+// The wide or the ANSI calls, as chooseFileCalls fixed them.
+#include <windows.h>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "file_calls-win32.h"
+#include "fileio/file_services.h"
+#include "fileio/utf8.h"
+
+namespace vantok {
+
+namespace {
+
+// The most a single ReadFile or WriteFile is asked to move.
+constexpr std::size_t kLargestTransfer = std::size_t{1} << 30U;
+
+// How many names the search for a free temporary name tries.
+constexpr unsigned kTemporaryNames = 100;
+
+// The longest last component, in UTF-16 units, that Windows file systems hold.
+constexpr std::size_t kLongestComponent = 255;
+
+std::size_t lastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
+
+DWORD fileAttributes(const PlatformName& name) {
+    if (useWideCalls()) {
+        return GetFileAttributesW(name.wide.c_str());
+    }
+    return GetFileAttributesA(name.ansi.c_str());
+}
+
+bool isDirectory(const PlatformName& name) {
+    const DWORD attributes = fileAttributes(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A temporary name in path's folder, so that the move stays on one volume.
+// It is short whatever path's last component is, so that any name the file
+// system takes can be written.
+std::string temporaryName(std::string_view path, unsigned attempt) {
+    const std::size_t separator = lastSeparator(path);
+    std::string name(separator == std::string_view::npos ? std::string_view()
+                                                         : path.substr(0, separator + 1));
+    name += ".vantok-";
+    name += std::to_string(GetCurrentProcessId());
+    name += "-";
+    name += std::to_string(attempt);
+    name += ".tmp";
+    return name;
+}
+
+BOOL moveFile(const PlatformName& from, const PlatformName& to, DWORD flags) {
+    if (useWideCalls()) {
+        return MoveFileExW(from.wide.c_str(), to.wide.c_str(), flags);
+    }
+    return MoveFileExA(from.ansi.c_str(), to.ansi.c_str(), flags);
+}
+
+void removeFile(const PlatformName& name) {
+    if (useWideCalls()) {
+        DeleteFileW(name.wide.c_str());
+    } else {
+        DeleteFileA(name.ansi.c_str());
+    }
+}
+
+// Fills the new file, puts it on the disk, closes it and moves it from
+// temporary to target. Returns 0 or the error code of the step that failed;
+// the handle is closed on every path.
+DWORD fillAndMove(HANDLE file, std::span<const std::byte> bytes, const PlatformName& temporary,
+                  const PlatformName& target, bool mayReplace) {
+    DWORD code = 0;
+    while (code == 0 && !bytes.empty()) {
+        const auto count =
+            static_cast<DWORD>(bytes.size() < kLargestTransfer ? bytes.size() : kLargestTransfer);
+        DWORD written = 0;
+        if (WriteFile(file, bytes.data(), count, &written, nullptr) == FALSE) {
+            code = GetLastError();
+        } else if (written == 0) {
+            code = ERROR_DISK_FULL;
+        }
+        bytes = bytes.subspan(written);
+    }
+    if (code == 0 && FlushFileBuffers(file) == FALSE) {
+        code = GetLastError();
+    }
+    if (CloseHandle(file) == FALSE && code == 0) {
+        code = GetLastError();
+    }
+    const DWORD replace = mayReplace ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (code == 0 && moveFile(temporary, target, replace | MOVEFILE_WRITE_THROUGH) == FALSE) {
+        code = GetLastError();
+    }
+    return code;
+}
+
+// The full path of name as UTF-8, or nothing when the system cannot make one.
+std::optional<std::string> fullPath(const PlatformName& name) {
+    // The first call measures, terminator included; the second fills.
+    if (useWideCalls()) {
+        const DWORD measured = GetFullPathNameW(name.wide.c_str(), 0, nullptr, nullptr);
+        if (measured == 0) {
+            return std::nullopt;
+        }
+        std::u16string path(measured, u'\0');
+        const DWORD filled = GetFullPathNameW(name.wide.c_str(), measured,
+                                              reinterpret_cast<wchar_t*>(path.data()), nullptr);
+        if (filled == 0 || filled >= measured) {
+            return std::nullopt;
+        }
+        path.resize(filled);
+        return utf16ToUtf8(path);
+    }
+    const DWORD measured = GetFullPathNameA(name.ansi.c_str(), 0, nullptr, nullptr);
+    if (measured == 0) {
+        return std::nullopt;
+    }
+    std::string path(measured, '\0');
+    const DWORD filled = GetFullPathNameA(name.ansi.c_str(), measured, path.data(), nullptr);
+    if (filled == 0 || filled >= measured) {
+        return std::nullopt;
+    }
+    path.resize(filled);
+    return ansiToUtf8(path);
+}
+
+}  // namespace
+
+std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+    const PlatformName platformName(name);
+    HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A directory cannot be opened as a file: say what it is.
+        const DWORD code = GetLastError();
+        if (code == ERROR_ACCESS_DENIED && isDirectory(platformName)) {
+            raiseNotRegular(name, FileKind::kDirectory);
+        }
+        raiseFileError(name, code);
+    }
+    const DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        switch (type) {
+            case FILE_TYPE_CHAR:
+                raiseNotRegular(name, FileKind::kCharacterDevice);
+            case FILE_TYPE_PIPE:
+                raiseNotRegular(name, FileKind::kFifo);
+            default:
+                raiseNotRegular(name, FileKind::kOther);
+        }
+    }
+    // To the end, whatever size the file reports.
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const std::size_t room = buffer.size() - done;
+        const auto count = static_cast<DWORD>(room < kLargestTransfer ? room : kLargestTransfer);
+        DWORD got = 0;
+        if (ReadFile(file, buffer.data() + done, count, &got, nullptr) == FALSE) {
+            const DWORD code = GetLastError();
+            CloseHandle(file);
+            raiseFileError(name, code);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    if (CloseHandle(file) == FALSE) {
+        raiseFileError(name, GetLastError());
+    }
+    return done;
+}
+
+OutputTarget checkOutput(const std::string& name) {
+    const PlatformName platformName(name);
+    const DWORD attributes = fileAttributes(platformName);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
+            return {name, false};
+        }
+        raiseFileError(name, code);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        raiseNotRegular(name, FileKind::kDirectory);
+    }
+    return {name, true};
+}
+
+void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {
+    const PlatformName target(path);
+    for (unsigned attempt = 0;; ++attempt) {
+        const PlatformName temporary(temporaryName(path, attempt));
+        HANDLE file = openFile(temporary, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code != ERROR_FILE_EXISTS || attempt + 1 == kTemporaryNames) {
+                raiseFileError(path, code);
+            }
+            continue;
+        }
+        const DWORD code = fillAndMove(file, bytes, temporary, target, mayReplace);
+        if (code != 0) {
+            removeFile(temporary);
+            raiseFileError(path, code);
+        }
+        return;
+    }
+}
+
+std::optional<FileIdentity> identifyFile(const std::string& name) {
+    if (findInvalidUtf8(name) != kWellFormed) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> path = fullPath(PlatformName(name));
+    if (!path) {
+        return std::nullopt;
+    }
+    FileIdentity identity;
+    identity.key = *path;
+    const std::size_t separator = lastSeparator(identity.key);
+    const std::string_view leaf = separator == std::string::npos
+                                      ? std::string_view(identity.key)
+                                      : std::string_view(identity.key).substr(separator + 1);
+    identity.fits = utf8ToUtf16(leaf).size() <= kLongestComponent;
+    // Windows names ignore case: two spellings of one file give one key.
+    for (char& c : identity.key) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return identity;
+}
+
+}  // namespace vantok
