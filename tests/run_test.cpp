@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,17 @@ TEST(RunTest, MemoryExhaustedOutsideAFileReadsOutOfMemory) {
         runTool([]() -> std::vector<std::string> { throw OutOfMemoryException(); }, runArguments),
         1);
     EXPECT_EQ(err.text(), "Error: Out of memory\n");
+}
+
+TEST(RunTest, ForeignExceptionsEndInTheLastResortReportToo) {
+    // Whatever the standard library or a dependency raises becomes a line
+    // and status 1, never std::terminate.
+    const CapturedStream err(STDERR_FILENO);
+    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw std::length_error("too long"); },
+                      runArguments),
+              1);
+    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw 42; }, runArguments), 1);
+    EXPECT_EQ(err.text(), "Error: too long\nError: unknown error\n");
 }
 
 TEST(RunTest, LastResortTextStopsAtAZeroByte) {

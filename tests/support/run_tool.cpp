@@ -66,6 +66,11 @@ std::vector<std::string> childEnvironment(const RunOptions& options) {
         asanOptions += ":allocator_may_return_null=1:max_allocation_size_mb=" +
                        std::to_string(*options.addressSpaceLimit >> 20U);
     }
+    // LeakSanitizer cannot run under ptrace: a traced binary would end in
+    // its fatal error instead of its own exit.
+    if (!options.wrapper.empty()) {
+        asanOptions += ":detect_leaks=0";
+    }
 #endif
     if (!asanOptions.empty()) {
         environment.push_back("ASAN_OPTIONS=" + asanOptions);
