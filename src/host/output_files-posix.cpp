@@ -32,12 +32,12 @@ std::string_view lastComponent(std::string_view name) {
 
 // The folder that holds name, as a path that can be opened: "." for a name
 // without a slash, "/" for one right under the root.
-std::string folderPath(std::string_view name) {
+std::string_view folderPath(std::string_view name) {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string_view::npos) {
         return ".";
     }
-    return slash == 0 ? std::string("/") : std::string(name.substr(0, slash));
+    return slash == 0 ? std::string_view("/") : name.substr(0, slash);
 }
 
 // What identifyFile needs of a folder.
@@ -47,31 +47,31 @@ struct FolderFacts {
     std::size_t longestPath = 0;
 };
 
-std::size_t folderLimit(const std::string& folder, int which, std::size_t fallback) {
-    const long limit = ::pathconf(folder.c_str(), which);
+std::size_t folderLimit(const char* folder, int which, std::size_t fallback) {
+    const long limit = ::pathconf(folder, which);
     return limit > 0 ? static_cast<std::size_t>(limit) : fallback;
 }
 
 // The facts of one folder. The last folder asked about is remembered: a dry
 // run asks about the same one 24 times for every container, and writes
 // nothing that could change them.
-std::optional<FolderFacts> folderFacts(const std::string& folder) {
+const FolderFacts* folderFacts(std::string_view folder) {
     static std::string lastFolder;
     static std::optional<FolderFacts> lastFacts;
     if (lastFacts && folder == lastFolder) {
-        return lastFacts;
+        return &*lastFacts;
     }
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) {
-        return std::nullopt;
-    }
-    FolderFacts facts;
-    facts.key = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + "/";
-    facts.longestName = folderLimit(folder, _PC_NAME_MAX, NAME_MAX);
-    facts.longestPath = folderLimit(folder, _PC_PATH_MAX, PATH_MAX);
+    lastFacts.reset();
     lastFolder = folder;
-    lastFacts = facts;
-    return facts;
+    struct stat status {};
+    if (::stat(lastFolder.c_str(), &status) != 0) {
+        return nullptr;
+    }
+    FolderFacts& facts = lastFacts.emplace();
+    facts.key = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + "/";
+    facts.longestName = folderLimit(lastFolder.c_str(), _PC_NAME_MAX, NAME_MAX);
+    facts.longestPath = folderLimit(lastFolder.c_str(), _PC_PATH_MAX, PATH_MAX);
+    return &facts;
 }
 
 // Returned by placeUnnamed when the file system has no unnamed files.
@@ -259,7 +259,7 @@ OutputTarget checkOutput(const std::string& name) {
         if (!target) {
             raiseFileError(name, lastError());
         }
-        return {target.get(), true};
+        return {std::string(target.get()), true};
     }
     if (!S_ISREG(status.st_mode)) {
         raiseNotRegular(name, kindOf(status.st_mode));
@@ -273,7 +273,7 @@ void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, 
     if (leaf.empty() || leaf == "." || leaf == "..") {
         raiseFileError(path, EISDIR);
     }
-    const int dir = ::open(folderPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(std::string(folderPath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
         raiseFileError(path, lastError());
     }
@@ -296,13 +296,14 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
     if (findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
-    const std::optional<FolderFacts> facts = folderFacts(folderPath(name));
-    if (!facts) {
+    const FolderFacts* facts = folderFacts(folderPath(name));
+    if (facts == nullptr) {
         return std::nullopt;
     }
     const std::string_view leaf = lastComponent(name);
     FileIdentity identity;
-    identity.key = facts->key;
+    identity.key.reserve(facts->key.size() + leaf.size());
+    identity.key += facts->key;
     identity.key += leaf;
     // Both limits count bytes; the path limit counts the terminating zero.
     identity.fits = leaf.size() <= facts->longestName && name.size() < facts->longestPath;

@@ -3,6 +3,7 @@
 // The wide or the ANSI calls, as chooseFileCalls fixed them.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -231,11 +232,9 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
                                       : std::string_view(identity.key).substr(separator + 1);
     identity.fits = utf8ToUtf16(leaf).size() <= kLongestComponent;
     // Windows names ignore case: two spellings of one file give one key.
-    for (char& c : identity.key) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    std::transform(identity.key.begin(), identity.key.end(), identity.key.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
     return identity;
 }
 

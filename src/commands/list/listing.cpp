@@ -22,36 +22,36 @@ public:
     void loaded(std::span<const std::byte> data) override { listing_.length = data.size(); }
 
     void create(const Piece& piece) override {
-        const std::optional<FileIdentity> identity = identifyFile(piece.name);
+        std::optional<FileIdentity> identity = identifyFile(piece.name);
         if (identity && !identity->fits) {
             raiseOpenError(piece.name);
         }
         listing_.failing = piece;
+        current_ = nullptr;
         if (!identity) {
             return;
         }
-        current_ = identity->key;
-        if (run_.writtenKeys_.contains(current_)) {
+        if (run_.writtenKeys_.contains(identity->key)) {
             listing_.overwrites.push_back(piece.name);
         }
-        written_.push_back(current_);
-        if (isReadLater(current_)) {
-            run_.written_[current_].clear();
+        written_.push_back(std::move(identity->key));
+        if (isReadLater(written_.back())) {
+            current_ = &run_.written_[written_.back()];
+            current_->clear();
         }
     }
 
     void fill(std::span<const std::byte> bytes) override {
         listing_.pieces.push_back(std::move(*listing_.failing));
         listing_.failing.reset();
-        if (!current_.empty() && isReadLater(current_)) {
-            run_.written_[current_].assign(reinterpret_cast<const char*>(bytes.data()),
-                                           bytes.size());
+        if (current_ != nullptr) {
+            current_->assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
-        current_.clear();
+        current_ = nullptr;
     }
 
     // Every piece file this file writes, once its listing is done.
-    const std::vector<std::string>& writtenKeys() const { return written_; }
+    std::vector<std::string>& writtenKeys() { return written_; }
 
 private:
     bool isReadLater(const std::string& key) const {
@@ -61,7 +61,8 @@ private:
 
     DryRun& run_;
     Listing& listing_;
-    std::string current_;
+    // What the piece created last will hold, when a later file reads it.
+    std::string* current_ = nullptr;
     std::vector<std::string> written_;
 };
 
@@ -139,7 +140,9 @@ Listing DryRun::next() {
         listing.outcome = Listing::Outcome::kFails;
         listing.line = "catch " + error.msg();
     }
-    writtenKeys_.insert(recorder.writtenKeys().begin(), recorder.writtenKeys().end());
+    for (std::string& key : recorder.writtenKeys()) {
+        writtenKeys_.insert(std::move(key));
+    }
     if (identities_[current_]) {
         // Nothing after this file reads what it read.
         const std::string& key = identities_[current_]->key;
