@@ -1,0 +1,99 @@
+// A run over several arguments that the fuzzer makes, on the in-memory host:
+// files whose names overlap the pieces the earlier arguments write, and the
+// same name more than once. vantok-list must predict vantok line for line,
+// and the files that vantok leaves must be what the listings say, played
+// forward from the files as they were.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "listing.h"
+#include "memory_host.h"
+#include "run.h"
+
+namespace {
+
+void require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// Names that are each other's pieces: a.bin writes a.000 to a.017, a.003
+// writes them again, b.0 writes b.000 to b.017, and so on.
+constexpr std::array<const char*, 8> kNames = {"a.bin", "a.000", "a.003", "a.017",
+                                               "b.0",   "b.000", "b.00b", "a"};
+
+// File contents: bytes of the fuzzer's, often behind a table whose entries
+// rise, so that pieces are often containers themselves.
+std::string makeContents(FuzzedDataProvider& provider) {
+    std::string bytes = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 700));
+    if (bytes.size() >= 48 && provider.ConsumeBool()) {
+        unsigned end = provider.ConsumeIntegralInRange(0U, 120U);
+        for (std::size_t k = 0; k < 24; ++k) {
+            end += provider.ConsumeIntegralInRange(0U, 40U);
+            bytes[2 * k] = static_cast<char>(end & 0xFFU);
+            bytes[2 * k + 1] = static_cast<char>(end >> 8U);
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    vantok::memory::reset();
+    const std::size_t fileCount = provider.ConsumeIntegralInRange<std::size_t>(1, 4);
+    for (std::size_t i = 0; i < fileCount; ++i) {
+        const char* name = provider.PickValueInArray(kNames);
+        vantok::memory::putFile(name, makeContents(provider));
+    }
+    std::vector<std::string> files;
+    const std::size_t argumentCount = provider.ConsumeIntegralInRange<std::size_t>(1, 6);
+    for (std::size_t i = 0; i < argumentCount; ++i) {
+        files.emplace_back(provider.PickValueInArray(kNames));
+    }
+    const std::map<std::string, std::string> before = vantok::memory::files();
+
+    vantok::DryRun dryRun(files);
+    std::vector<vantok::Listing> listings;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        listings.push_back(dryRun.next());
+    }
+    require(vantok::memory::files() == before, "the dry run writes no file");
+
+    std::vector<std::string> args = {"vantok"};
+    args.insert(args.end(), files.begin(), files.end());
+    require(vantok::runArguments(args) == 0, "status 0");
+    vantok::flushOutput();
+
+    std::string lines;
+    std::map<std::string, std::string> expected = before;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const vantok::Listing& listing = listings[i];
+        if (listing.line) {
+            lines += *listing.line + "\n";
+        }
+        const auto read = expected.find(files[i]);
+        const std::string input = read == expected.end() ? std::string() : read->second;
+        for (const vantok::Piece& piece : listing.pieces) {
+            require(piece.end <= input.size(), "a listed piece lies inside what was read");
+            expected[piece.name] = input.substr(piece.start, piece.end - piece.start);
+        }
+        if (listing.failing) {
+            expected[listing.failing->name].clear();
+        }
+    }
+    require(vantok::memory::standardOutput() == lines, "the listings' lines are vantok's");
+    require(vantok::memory::files() == expected, "vantok leaves the files the listings predict");
+    return 0;
+}
