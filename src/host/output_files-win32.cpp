@@ -29,6 +29,16 @@ constexpr std::size_t kLongestComponent = 255;
 
 std::size_t lastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
+// The folder part of path, separator included: "" for a bare name, "C:" for
+// a name relative to a drive's current folder.
+std::string_view folderPart(std::string_view path) {
+    const std::size_t separator = lastSeparator(path);
+    if (separator != std::string_view::npos) {
+        return path.substr(0, separator + 1);
+    }
+    return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string_view();
+}
+
 DWORD fileAttributes(const PlatformName& name) {
     if (useWideCalls()) {
         return GetFileAttributesW(name.wide.c_str());
@@ -45,9 +55,7 @@ bool isDirectory(const PlatformName& name) {
 // It is short whatever path's last component is, so that any name the file
 // system takes can be written.
 std::string temporaryName(std::string_view path, unsigned attempt) {
-    const std::size_t separator = lastSeparator(path);
-    std::string name(separator == std::string_view::npos ? std::string_view()
-                                                         : path.substr(0, separator + 1));
+    std::string name(folderPart(path));
     name += ".vantok-";
     name += std::to_string(GetCurrentProcessId());
     name += "-";
