@@ -48,10 +48,12 @@ void appendEscaped(std::string& text, std::string_view utf8) {
 }  // namespace
 
 std::string displayName(std::string_view name) {
+    const auto noControl = [](std::string_view text) {
+        return std::none_of(text.begin(), text.end(),
+                            [](char c) { return isControl(static_cast<unsigned char>(c)); });
+    };
     const bool plain =
-        findInvalidUtf8(name) == kWellFormed &&
-        std::none_of(name.begin(), name.end(),
-                     [](char c) { return isControl(static_cast<unsigned char>(c)); });
+        noControl(name) && (isAscii(name) || findInvalidUtf8(name) == kWellFormed);
     if (plain) {
         return std::string(name);
     }

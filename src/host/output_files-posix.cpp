@@ -42,7 +42,8 @@ std::string_view folderPath(std::string_view name) {
 
 // What identifyFile needs of a folder.
 struct FolderFacts {
-    std::string key;  // "DEVICE:INODE/"
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::size_t longestName = 0;
     std::size_t longestPath = 0;
 };
@@ -68,7 +69,8 @@ const FolderFacts* folderFacts(std::string_view folder) {
         return nullptr;
     }
     FolderFacts& facts = lastFacts.emplace();
-    facts.key = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + "/";
+    facts.device = status.st_dev;
+    facts.inode = status.st_ino;
     facts.longestName = folderLimit(lastFolder.c_str(), _PC_NAME_MAX, NAME_MAX);
     facts.longestPath = folderLimit(lastFolder.c_str(), _PC_PATH_MAX, PATH_MAX);
     return &facts;
@@ -293,7 +295,7 @@ void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, 
 }
 
 std::optional<FileIdentity> identifyFile(const std::string& name) {
-    if (findInvalidUtf8(name) != kWellFormed) {
+    if (!isAscii(name) && findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
     const FolderFacts* facts = folderFacts(folderPath(name));
@@ -302,9 +304,9 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
     }
     const std::string_view leaf = lastComponent(name);
     FileIdentity identity;
-    identity.key.reserve(facts->key.size() + leaf.size());
-    identity.key += facts->key;
-    identity.key += leaf;
+    identity.device = facts->device;
+    identity.folder = facts->inode;
+    identity.name = leaf;
     // Both limits count bytes; the path limit counts the terminating zero.
     identity.fits = leaf.size() <= facts->longestName && name.size() < facts->longestPath;
     return identity;

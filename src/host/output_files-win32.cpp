@@ -233,14 +233,14 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
         return std::nullopt;
     }
     FileIdentity identity;
-    identity.key = *path;
-    const std::size_t separator = lastSeparator(identity.key);
+    identity.name = *path;
+    const std::size_t separator = lastSeparator(identity.name);
     const std::string_view leaf = separator == std::string::npos
-                                      ? std::string_view(identity.key)
-                                      : std::string_view(identity.key).substr(separator + 1);
+                                      ? std::string_view(identity.name)
+                                      : std::string_view(identity.name).substr(separator + 1);
     identity.fits = utf8ToUtf16(leaf).size() <= kLongestComponent;
-    // Windows names ignore case: two spellings of one file give one key.
-    std::transform(identity.key.begin(), identity.key.end(), identity.key.begin(), [](char c) {
+    // Windows names ignore case: two spellings of one file give one name.
+    std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     });
     return identity;

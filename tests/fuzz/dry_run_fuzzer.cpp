@@ -1,15 +1,19 @@
 // A run over several arguments that the fuzzer makes, on the in-memory host:
 // files whose names overlap the pieces the earlier arguments write, and the
 // same name more than once. vantok-list must predict vantok line for line,
-// and the files that vantok leaves must be what the listings say, played
-// forward from the files as they were.
+// the files that vantok leaves must be what the listings say, played
+// forward from the files as they were, and each listing must name exactly
+// its pieces that an earlier argument also writes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string lines;
     std::map<std::string, std::string> expected = before;
+    std::set<std::string> written;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const vantok::Listing& listing = listings[i];
         if (listing.line) {
@@ -92,6 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (listing.failing) {
             expected[listing.failing->name].clear();
         }
+        std::vector<std::string> names;
+        for (const vantok::Piece& piece : listing.pieces) {
+            names.push_back(piece.name);
+        }
+        if (listing.failing) {
+            names.push_back(listing.failing->name);
+        }
+        std::vector<std::string> overwrites;
+        std::copy_if(names.begin(), names.end(), std::back_inserter(overwrites),
+                     [&](const std::string& name) { return written.contains(name); });
+        require(listing.overwrites == overwrites, "overwrites names the pieces written before");
+        written.insert(names.begin(), names.end());
     }
     require(vantok::memory::standardOutput() == lines, "the listings' lines are vantok's");
     require(vantok::memory::files() == expected, "vantok leaves the files the listings predict");

@@ -102,7 +102,7 @@ void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, 
 
 std::optional<FileIdentity> identifyFile(const std::string& name) {
     FileIdentity identity;
-    identity.key = name;
+    identity.name = name;
     return identity;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "console.h"
 #include "display_name.h"
 #include "exception.h"
+#include "piece_name.h"
 
 namespace vantok {
 
@@ -22,22 +24,21 @@ public:
     void loaded(std::span<const std::byte> data) override { listing_.length = data.size(); }
 
     void create(const Piece& piece) override {
-        std::optional<FileIdentity> identity = identifyFile(piece.name);
-        if (identity && !identity->fits) {
+        const std::size_t index = created_;
+        if (index == 0) {
+            identifyBase(piece.name);
+        }
+        if (base_ && !base_->fits) {
             raiseOpenError(piece.name);
         }
+        created_ = index + 1;
         listing_.failing = piece;
         current_ = nullptr;
-        if (!identity) {
-            return;
-        }
-        if (run_.writtenKeys_.contains(identity->key)) {
+        if (base_ && index < earlierPieces_) {
             listing_.overwrites.push_back(piece.name);
         }
-        written_.push_back(std::move(identity->key));
-        if (isReadLater(written_.back())) {
-            current_ = &run_.written_[written_.back()];
-            current_->clear();
+        if (!run_.lastReader_.empty()) {
+            keepForLaterReaders(piece.name);
         }
     }
 
@@ -50,20 +51,52 @@ public:
         current_ = nullptr;
     }
 
-    // Every piece file this file writes, once its listing is done.
-    std::vector<std::string>& writtenKeys() { return written_; }
+    // Notes how many of its base's piece files this file creates, once its
+    // listing is done.
+    void recordPieces() {
+        if (base_) {
+            std::size_t& pieces = run_.piecesWritten_[*base_];
+            pieces = std::max(pieces, created_);
+        }
+    }
 
 private:
-    bool isReadLater(const std::string& key) const {
-        const auto reader = run_.lastReader_.find(key);
-        return reader != run_.lastReader_.end() && reader->second > run_.current_;
+    // The 24 piece names differ only in their last four characters: one
+    // folder, one length. The first name's identity, less those characters,
+    // stands for all of them.
+    void identifyBase(const std::string& firstPiece) {
+        base_ = identifyFile(firstPiece);
+        if (!base_) {
+            return;
+        }
+        base_->name.resize(base_->name.size() - kPieceSuffixLength);
+        const auto earlier = run_.piecesWritten_.find(*base_);
+        earlierPieces_ = earlier == run_.piecesWritten_.end() ? 0 : earlier->second;
     }
+
+    void keepForLaterReaders(const std::string& name) {
+        const std::optional<FileIdentity> file = identifyFile(name);
+        if (!file) {
+            return;
+        }
+        const auto reader = run_.lastReader_.find(*file);
+        if (reader != run_.lastReader_.end() && reader->second > run_.current_) {
+            current_ = &run_.written_[*file];
+            current_->clear();
+        }
+    }
+
+    static constexpr std::size_t kPieceSuffixLength = 4;  // ".00b"
 
     DryRun& run_;
     Listing& listing_;
+    std::size_t created_ = 0;
+    // The piece files' folder and their names less the suffix.
+    std::optional<FileIdentity> base_;
+    // How many of those piece files earlier files created.
+    std::size_t earlierPieces_ = 0;
     // What the piece created last will hold, when a later file reads it.
     std::string* current_ = nullptr;
-    std::vector<std::string> written_;
 };
 
 namespace {
@@ -118,11 +151,13 @@ std::size_t Listing::unused() const {
 }
 
 DryRun::DryRun(std::span<const std::string> files) : files_(files) {
+    // Only a file whose name ends as a piece's can be one that an earlier
+    // file writes.
     identities_.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        identities_.push_back(identifyFile(files[i]));
+        identities_.push_back(endsLikeAPiece(files[i]) ? identifyFile(files[i]) : std::nullopt);
         if (identities_.back()) {
-            lastReader_[identities_.back()->key] = i;
+            lastReader_[*identities_.back()] = i;
         }
     }
 }
@@ -140,14 +175,12 @@ Listing DryRun::next() {
         listing.outcome = Listing::Outcome::kFails;
         listing.line = "catch " + error.msg();
     }
-    for (std::string& key : recorder.writtenKeys()) {
-        writtenKeys_.insert(std::move(key));
-    }
+    recorder.recordPieces();
     if (identities_[current_]) {
         // Nothing after this file reads what it read.
-        const std::string& key = identities_[current_]->key;
-        if (lastReader_[key] == current_) {
-            written_.erase(key);
+        const FileIdentity& file = *identities_[current_];
+        if (lastReader_[file] == current_) {
+            written_.erase(file);
         }
     }
     ++current_;
@@ -156,7 +189,7 @@ Listing DryRun::next() {
 
 std::uint64_t DryRun::querySize(const std::string& name) {
     if (identities_[current_]) {
-        const auto found = written_.find(identities_[current_]->key);
+        const auto found = written_.find(*identities_[current_]);
         if (found != written_.end()) {
             requireWellFormedName(name);
             return found->second.size();
@@ -167,7 +200,7 @@ std::uint64_t DryRun::querySize(const std::string& name) {
 
 FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
     if (identities_[current_]) {
-        const auto found = written_.find(identities_[current_]->key);
+        const auto found = written_.find(*identities_[current_]);
         if (found != written_.end()) {
             const std::size_t count = std::min(found->second.size(), limit);
             auto bytes = std::make_unique<std::byte[]>(count);
@@ -176,6 +209,14 @@ FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
         }
     }
     return ContainerSource::readWhole(name, limit);
+}
+
+std::size_t DryRun::IdentityHash::operator()(const FileIdentity& file) const noexcept {
+    std::size_t hash = std::hash<std::string>()(file.name);
+    for (const std::uint64_t part : {file.device, file.folder}) {
+        hash ^= std::hash<std::uint64_t>()(part) + 0x9E3779B97F4A7C15U + (hash << 6U) + (hash >> 2U);
+    }
+    return hash;
 }
 
 Listing listContainer(const std::string& name) {

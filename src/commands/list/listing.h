@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "cut.h"
@@ -54,15 +53,29 @@ public:
 private:
     class Recorder;
 
+    struct IdentityHash {
+        std::size_t operator()(const FileIdentity& file) const noexcept;
+    };
+    struct SameFile {
+        bool operator()(const FileIdentity& a, const FileIdentity& b) const noexcept {
+            return a.sameFile(b);
+        }
+    };
+    template <typename Value>
+    using ByFile = std::unordered_map<FileIdentity, Value, IdentityHash, SameFile>;
+
     std::span<const std::string> files_;
     std::size_t current_ = 0;
-    std::vector<std::optional<FileIdentity>> identities_;  // of each file
+    // Of each file that may be a piece of an earlier one.
+    std::vector<std::optional<FileIdentity>> identities_;
     // For each file that some file reads: the last one that does.
-    std::unordered_map<std::string, std::size_t> lastReader_;
+    ByFile<std::size_t> lastReader_;
     // What the files listed so far wrote, for the files still to come that read it.
-    std::unordered_map<std::string, std::string> written_;
-    // Every piece file written by the files listed so far.
-    std::unordered_set<std::string> writtenKeys_;
+    ByFile<std::string> written_;
+    // For the piece files of each base (their folder, and their name less
+    // the suffix): how many of them the files listed so far created. The
+    // pieces of one base are created in order, so they are the first ones.
+    ByFile<std::size_t> piecesWritten_;
 };
 
 // The listing of name alone, as vantok would handle it as its only argument.

@@ -174,13 +174,20 @@ OutputTarget checkOutput(const std::string& name);
 void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace);
 
 // Where a file of this name would live, for telling whether two names are
-// one file: the identity of its folder (device and inode) and its last
-// component. fits is false when the file system cannot hold the name (its
-// last component or the whole path is longer than the folder allows).
-// Nothing when the folder cannot be looked at.
+// one file: its folder's device and inode, and its last component (on
+// Windows, which has no inodes: the full path, in one case). fits is false
+// when the file system cannot hold the name (its last component or the
+// whole path is longer than the folder allows). Nothing when the folder
+// cannot be looked at.
 struct FileIdentity {
-    std::string key;
+    std::uint64_t device = 0;
+    std::uint64_t folder = 0;
+    std::string name;
     bool fits = true;
+
+    bool sameFile(const FileIdentity& other) const noexcept {
+        return device == other.device && folder == other.folder && name == other.name;
+    }
 };
 std::optional<FileIdentity> identifyFile(const std::string& name);
 
