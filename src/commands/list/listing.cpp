@@ -214,7 +214,7 @@ FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
 std::size_t DryRun::IdentityHash::operator()(const FileIdentity& file) const noexcept {
     std::size_t hash = std::hash<std::string>()(file.name);
     for (const std::uint64_t part : {file.device, file.folder}) {
-        hash ^= std::hash<std::uint64_t>()(part) + 0x9E3779B97F4A7C15U + (hash << 6U) + (hash >> 2U);
+        hash = hash * 31U + std::hash<std::uint64_t>()(part);
     }
     return hash;
 }
