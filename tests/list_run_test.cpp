@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.h"
-#include "temp_dir.h"
+#include "list_and_cut.h"
 
 namespace vantok::testing {
 namespace {
@@ -65,25 +64,15 @@ class ListPredictsTheRun : public ::testing::TestWithParam<DryRunCase> {};
 
 TEST_P(ListPredictsTheRun, LineForLineAndFileForFile) {
     const DryRunCase& c = GetParam();
-    const TempDir listed;
-    const TempDir cut;
-    c.setUp(listed.path());
-    c.setUp(cut.path());
-    const auto before = snapshot(listed.path());
-
-    RunOptions options;
-    options.directory = listed.path();
-    std::vector<std::string> listArgs = {"--json"};
-    listArgs.insert(listArgs.end(), c.args.begin(), c.args.end());
-    const RunResult list = runCommand(listBinary(), listArgs, options);
-    options.directory = cut.path();
-    const RunResult vantok = runVantok(c.args, options);
-    EXPECT_EQ(snapshot(listed.path()), before) << "vantok-list writes nothing";
+    const ListAndCut runs(c.args, c.setUp);
+    const RunResult& list = runs.list;
+    const RunResult& vantok = runs.vantok;
+    EXPECT_EQ(snapshot(runs.listed.path()), runs.before) << "vantok-list writes nothing";
     EXPECT_EQ(list.err, "");
 
     // Play the listings forward over the folder as it was: what each
     // argument reads is what the ones before it left.
-    std::map<std::string, std::string> state = files(listed.path());
+    std::map<std::string, std::string> state = files(runs.listed.path());
     std::string lines;
     std::istringstream records(list.out);
     std::size_t index = 0;
@@ -112,7 +101,7 @@ TEST_P(ListPredictsTheRun, LineForLineAndFileForFile) {
     }
     EXPECT_EQ(index, c.args.size());
     EXPECT_EQ(vantok.out, lines);
-    EXPECT_EQ(files(cut.path()), state);
+    EXPECT_EQ(files(runs.cut.path()), state);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run_tool.h"
-#include "temp_dir.h"
+#include "list_and_cut.h"
 
 namespace vantok::testing {
 namespace {
@@ -48,19 +47,13 @@ class ListAgreesWithCut : public ::testing::TestWithParam<Agreement> {};
 
 TEST_P(ListAgreesWithCut, LineForLineAndPieceForPiece) {
     const Agreement& c = GetParam();
-    const TempDir listed;
-    const TempDir cut;
-    c.setUp(listed.path());
-    c.setUp(cut.path());
-    const auto before = snapshot(listed.path());
+    const ListAndCut runs({c.argument}, c.setUp);
+    const RunResult& list = runs.list;
+    const RunResult& vantok = runs.vantok;
+    const TempDir& cut = runs.cut;
+    const auto& before = runs.before;
 
-    RunOptions options;
-    options.directory = listed.path();
-    const RunResult list = runCommand(listBinary(), {"--json", c.argument}, options);
-    options.directory = cut.path();
-    const RunResult vantok = runVantok({c.argument}, options);
-
-    EXPECT_EQ(snapshot(listed.path()), before) << "vantok-list writes nothing";
+    EXPECT_EQ(snapshot(runs.listed.path()), before) << "vantok-list writes nothing";
     EXPECT_EQ(list.err, "");
     ASSERT_EQ(list.out.find('\n'), list.out.size() - 1) << "one JSON line: " << list.out;
     const json listing = json::parse(list.out);

@@ -64,7 +64,6 @@ void raiseNotRegular(std::string_view name, FileKind kind) {
         case FileKind::kDanglingLink:
             text += "a symbolic link to nothing";
             break;
-        case FileKind::kMissing:
         case FileKind::kRegular:
         case FileKind::kOther:
             text += "a special file";

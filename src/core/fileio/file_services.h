@@ -131,7 +131,6 @@ File createOutput(const std::string& name);
 
 // What a name finds, as far as the companions care.
 enum class FileKind {
-    kMissing,
     kRegular,
     kDirectory,
     kFifo,
