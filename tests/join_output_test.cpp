@@ -2,9 +2,8 @@
 // standard output, long names, a file system without the usual calls, and
 // a join stopped at every one of its calls. The built binary on real files
 // in a temporary folder; failures are staged with strace's fault injection.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -159,8 +158,8 @@ TEST_F(JoinOutputTest, PieceIsReadToItsEndWhateverSizeItReports) {
     const std::string joined = readFile(dir / "out.bin").value();
     const std::string name = "vantok-join\n";
     EXPECT_EQ(joined.size(), container.size() + name.size() - slice(container, 3).size());
-    const std::size_t start = slice(container, 0).size() + slice(container, 1).size() +
-                              slice(container, 2).size();
+    const std::size_t start =
+        slice(container, 0).size() + slice(container, 1).size() + slice(container, 2).size();
     EXPECT_EQ(joined.substr(start, name.size()), name);
 }
 
@@ -219,8 +218,7 @@ TEST_F(JoinOutputTest, NoReplaceStillRefusesAFileThatAppearedAfterTheCheck) {
         }
     }
     ASSERT_EQ(linkat, 1U);
-    const RunResult result =
-        traced({"p", "out.bin"}, {"-e", "inject=linkat:error=EEXIST:when=1"});
+    const RunResult result = traced({"p", "out.bin"}, {"-e", "inject=linkat:error=EEXIST:when=1"});
     EXPECT_EQ(result.err, "vantok-join: out.bin: File exists\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(othersThanPieces().empty());
@@ -342,8 +340,7 @@ TEST_P(JoinKilled, AtEveryCallLeavesTheOldFileOrTheNew) {
         }
         reset();
         std::vector<std::string> extra = base;
-        extra.insert(extra.end(), {"-e", "inject=" + call.name +
-                                             ":signal=SIGKILL:when=" +
+        extra.insert(extra.end(), {"-e", "inject=" + call.name + ":signal=SIGKILL:when=" +
                                              std::to_string(call.occurrence)});
         const RunResult result = traced(args, extra);
         ++kills;
@@ -372,13 +369,14 @@ TEST_P(JoinKilled, AtEveryCallLeavesTheOldFileOrTheNew) {
     EXPECT_GE(kills, 5U);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Join, JoinKilled,
-    ::testing::Values(Kill{"NewOutputUnnamedFile", false, true},
-                      Kill{"ReplacedOutputUnnamedFile", true, true},
-                      Kill{"NewOutputNamedFile", false, false},
-                      Kill{"ReplacedOutputNamedFile", true, false}),
-    [](const ::testing::TestParamInfo<Kill>& row) { return std::string(row.param.title); });
+INSTANTIATE_TEST_SUITE_P(Join, JoinKilled,
+                         ::testing::Values(Kill{"NewOutputUnnamedFile", false, true},
+                                           Kill{"ReplacedOutputUnnamedFile", true, true},
+                                           Kill{"NewOutputNamedFile", false, false},
+                                           Kill{"ReplacedOutputNamedFile", true, false}),
+                         [](const ::testing::TestParamInfo<Kill>& row) {
+                             return std::string(row.param.title);
+                         });
 
 }  // namespace
 }  // namespace vantok::testing

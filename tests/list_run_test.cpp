@@ -108,40 +108,40 @@ INSTANTIATE_TEST_SUITE_P(
     List, ListPredictsTheRun,
     ::testing::Values(
         DryRunCase{"LaterArgumentIsAnEarliersPiece",
-            {"good.bin", "good.003"},
-            [](const fs::path& dir) { writeFile(dir / "good.bin", nestedContainer()); },
-            {0, 24}},
+                   {"good.bin", "good.003"},
+                   [](const fs::path& dir) { writeFile(dir / "good.bin", nestedContainer()); },
+                   {0, 24}},
         DryRunCase{"SameFileTwice",
-            {"g.000", "g.000"},
-            [](const fs::path& dir) { writeFile(dir / "g.000", mostlyPieceZero()); },
-            // The second cut fails at piece 1, after truncating g.001.
-            {0, 2}},
+                   {"g.000", "g.000"},
+                   [](const fs::path& dir) { writeFile(dir / "g.000", mostlyPieceZero()); },
+                   // The second cut fails at piece 1, after truncating g.001.
+                   {0, 2}},
         DryRunCase{"OneFileUnderThreeSpellings",
-            {"a.bin", "./a.003", "d/../a.003", "a.003"},
-            [](const fs::path& dir) {
-                fs::create_directory(dir / "d");
-                writeFile(dir / "a.bin", nestedContainer());
-            },
-            // All three read the a.003 that a.bin writes. ./a.003 writes
-            // .000 to .017, d/../a.003 writes d/.000 to d/.017, and a.003
-            // writes a.000 to a.017 again.
-            {0, 0, 0, 24}},
+                   {"a.bin", "./a.003", "d/../a.003", "a.003"},
+                   [](const fs::path& dir) {
+                       fs::create_directory(dir / "d");
+                       writeFile(dir / "a.bin", nestedContainer());
+                   },
+                   // All three read the a.003 that a.bin writes. ./a.003 writes
+                   // .000 to .017, d/../a.003 writes d/.000 to d/.017, and a.003
+                   // writes a.000 to a.017 again.
+                   {0, 0, 0, 24}},
         DryRunCase{"PieceNameLongerThanTheFileSystemAllows",
-            {std::string(253, 'n'), "ok.bin"},
-            [](const fs::path& dir) {
-                writeFile(dir / std::string(253, 'n'), nestedContainer());
-                writeFile(dir / "ok.bin", nestedContainer());
-            },
-            {0, 0}},
+                   {std::string(253, 'n'), "ok.bin"},
+                   [](const fs::path& dir) {
+                       writeFile(dir / std::string(253, 'n'), nestedContainer());
+                       writeFile(dir / "ok.bin", nestedContainer());
+                   },
+                   {0, 0}},
         DryRunCase{"DotSlashNamesShareTheirPieces",
-            {"./x.bin", "./y.bin", "sub.d/z.bin"},
-            [](const fs::path& dir) {
-                fs::create_directory(dir / "sub.d");
-                writeFile(dir / "x.bin", makeContainer(risingEnds(300), 300));
-                writeFile(dir / "y.bin", makeContainer(risingEnds(400), 400));
-                writeFile(dir / "sub.d" / "z.bin", makeContainer(risingEnds(350), 350));
-            },
-            {0, 24, 0}}),
+                   {"./x.bin", "./y.bin", "sub.d/z.bin"},
+                   [](const fs::path& dir) {
+                       fs::create_directory(dir / "sub.d");
+                       writeFile(dir / "x.bin", makeContainer(risingEnds(300), 300));
+                       writeFile(dir / "y.bin", makeContainer(risingEnds(400), 400));
+                       writeFile(dir / "sub.d" / "z.bin", makeContainer(risingEnds(350), 350));
+                   },
+                   {0, 24, 0}}),
     [](const ::testing::TestParamInfo<DryRunCase>& row) { return std::string(row.param.title); });
 
 TEST(ListRunTest, TextNamesTheOverwrittenPiecesAndEscapesControlCharacters) {
@@ -161,18 +161,20 @@ TEST(ListRunTest, TextNamesTheOverwrittenPiecesAndEscapesControlCharacters) {
     const auto has = [&](const std::string& wanted) {
         return std::find(lines.begin(), lines.end(), wanted) != lines.end();
     };
-    EXPECT_TRUE(has("  also written by an earlier file: .000 .001 .002 .003 .004 .005 .006 .007 "
-                    ".008 .009 .00a .00b .00c .00d .00e .00f .010 .011 .012 .013 .014 .015 .016 "
-                    ".017"))
+    EXPECT_TRUE(
+        has("  also written by an earlier file: .000 .001 .002 .003 .004 .005 .006 .007 "
+            ".008 .009 .00a .00b .00c .00d .00e .00f .010 .011 .012 .013 .014 .015 .016 "
+            ".017"))
         << result.out;
     EXPECT_TRUE(has("line\\nbreak.bin: 300 bytes, cut into 24 pieces")) << result.out;
     EXPECT_TRUE(has("      0  line\\nbreak.000      0     48     48")) << result.out;
     EXPECT_TRUE(has("gone\\t.bin: fails before the first piece")) << result.out;
     EXPECT_TRUE(has("  vantok prints: catch gone\\t.bin: No such file or directory")) << result.out;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "  also written by an earlier file: .000 .001 "
-                                                      ".002 .003 .004 .005 .006 .007 .008 .009 "
-                                                      ".00a .00b .00c .00d .00e .00f .010 .011 "
-                                                      ".012 .013 .014 .015 .016 .017"),
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "  also written by an earlier file: .000 .001 "
+                         ".002 .003 .004 .005 .006 .007 .008 .009 "
+                         ".00a .00b .00c .00d .00e .00f .010 .011 "
+                         ".012 .013 .014 .015 .016 .017"),
               1);
 }
 

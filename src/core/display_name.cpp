@@ -52,8 +52,7 @@ std::string displayName(std::string_view name) {
         return std::none_of(text.begin(), text.end(),
                             [](char c) { return isControl(static_cast<unsigned char>(c)); });
     };
-    const bool plain =
-        noControl(name) && (isAscii(name) || findInvalidUtf8(name) == kWellFormed);
+    const bool plain = noControl(name) && (isAscii(name) || findInvalidUtf8(name) == kWellFormed);
     if (plain) {
         return std::string(name);
     }

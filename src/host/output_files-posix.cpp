@@ -129,12 +129,11 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, std::span<const std
     const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
-                                                                          : lastError();
+                                                                         : lastError();
     }
     std::uint32_t code = fillAndSync(fd, bytes);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (code == 0 &&
-        ::linkat(AT_FDCWD, self.c_str(), dir, leaf.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (code == 0 && ::linkat(AT_FDCWD, self.c_str(), dir, leaf.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         code = lastError();
         if (code == EEXIST && mayReplace) {
             // Only a rename replaces a file, and it takes a name: link the
@@ -257,7 +256,7 @@ OutputTarget checkOutput(const std::string& name) {
         }
         // The target is rebuilt where it lives, and the link stays.
         const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr),
-                                                                  &std::free);
+                                                                 &std::free);
         if (!target) {
             raiseFileError(name, lastError());
         }
@@ -275,7 +274,8 @@ void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, 
     if (leaf.empty() || leaf == "." || leaf == "..") {
         raiseFileError(path, EISDIR);
     }
-    const int dir = ::open(std::string(folderPath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(std::string(folderPath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
         raiseFileError(path, lastError());
     }

@@ -228,17 +228,15 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
     if (findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
-    const std::optional<std::string> path = fullPath(PlatformName(name));
-    if (!path) {
-        return std::nullopt;
-    }
     FileIdentity identity;
-    identity.name = *path;
-    const std::size_t separator = lastSeparator(identity.name);
+    const std::size_t separator = lastSeparator(name);
     const std::string_view leaf = separator == std::string::npos
-                                      ? std::string_view(identity.name)
-                                      : std::string_view(identity.name).substr(separator + 1);
+                                      ? std::string_view(name)
+                                      : std::string_view(name).substr(separator + 1);
     identity.fits = utf8ToUtf16(leaf).size() <= kLongestComponent;
+    // The full path names the file whatever the spelling; where the system
+    // cannot make one (a path past its limits), the name as given stands in.
+    identity.name = fullPath(PlatformName(name)).value_or(name);
     // Windows names ignore case: two spellings of one file give one name.
     std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

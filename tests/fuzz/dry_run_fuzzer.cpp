@@ -6,11 +6,11 @@
 // its pieces that an earlier argument also writes.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
@@ -39,7 +39,8 @@ constexpr std::array<const char*, 8> kNames = {"a.bin", "a.000", "a.003", "a.017
 // File contents: bytes of the fuzzer's, often behind a table whose entries
 // rise, so that pieces are often containers themselves.
 std::string makeContents(FuzzedDataProvider& provider) {
-    std::string bytes = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 700));
+    std::string bytes =
+        provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(0, 700));
     if (bytes.size() >= 48 && provider.ConsumeBool()) {
         unsigned end = provider.ConsumeIntegralInRange(0U, 120U);
         for (std::size_t k = 0; k < 24; ++k) {

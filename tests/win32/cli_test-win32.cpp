@@ -324,5 +324,39 @@ TEST_F(Win32CliTest, ListShowsTheCutOfANonAsciiName) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+TEST_F(Win32CliTest, ListReadsALaterArgumentAsTheEarlierOneLeavesIt) {
+    // good.bin's piece 3 is a container of 300 bytes; .\GOOD.003 names that
+    // piece in another spelling and case, which on Windows is the same file.
+    std::array<std::uint16_t, 24> ends{};
+    for (std::size_t k = 0; k < 24; ++k) {
+        ends[k] = static_cast<std::uint16_t>(k < 3 ? 48 : 348 + (k - 3));
+    }
+    std::string outer = makeContainer(ends, 370);
+    outer.replace(48, 300, makeContainer(risingEnds(300), 300));
+    writeFile(dir / "good.bin", outer);
+    const Launched listed =
+        launchVantok("vantok-list --json good.bin .\\GOOD.003", dir, "vantok-list.exe");
+    EXPECT_EQ(listed.exitCode, 0U) << listed.out;
+    const std::size_t second = listed.out.find("\r\n") + 2;
+    EXPECT_EQ(listed.out.substr(second).rfind("{\"file\":\".\\\\GOOD.003\",\"size\":300,"
+                                              "\"outcome\":\"cut\"",
+                                              0),
+              0U)
+        << listed.out;
+    EXPECT_FALSE(fs::exists(dir / "good.003")) << "the dry run writes nothing";
+    const Launched cut = run("vantok good.bin .\\GOOD.003");
+    EXPECT_EQ(cut.out, "");
+    EXPECT_EQ(readFile(dir / ".017"), slice(makeContainer(risingEnds(300), 300), 23));
+}
+
+TEST_F(Win32CliTest, ListPredictsAPieceNameTooLongForTheFileSystem) {
+    const std::string name(253, 'n');
+    writeContainer(name, 400);
+    const Launched listed = launchVantok("vantok-list --json " + name, dir, "vantok-list.exe");
+    const std::string line = "catch Cannot open or create file '" + name + ".000'";
+    EXPECT_NE(listed.out.find("\"line\":\"" + line + "\""), std::string::npos) << listed.out;
+    EXPECT_EQ(run("vantok " + name).out, line + "\r\n");
+}
+
 }  // namespace
 }  // namespace vantok::testing
