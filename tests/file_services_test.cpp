@@ -1,5 +1,5 @@
 // File services on this host, with real files in a temporary folder.
-#include "fileio/file_services.h"
+#include "core/fileio/file_services.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace vantok {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "listing.h"
-#include "memory_host.h"
-#include "run.h"
+#include "core/console.h"
+#include "commands/list/listing.h"
+#include "support/memory_host.h"
+#include "commands/vantok/run.h"
 
 namespace vantok {
 namespace {

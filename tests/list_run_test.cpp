@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "list_and_cut.h"
+#include "support/list_and_cut.h"
 
 namespace vantok::testing {
 namespace {

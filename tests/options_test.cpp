@@ -1,5 +1,5 @@
 // The companion commands' GNU-style option reading, as a pure function.
-#include "options.h"
+#include "commands/options.h"
 
 #include <gtest/gtest.h>
 

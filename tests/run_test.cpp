@@ -1,6 +1,6 @@
 // The run, the cut and the last-resort report, in-process with the real file
 // layer, for the paths the command line cannot reach.
-#include "run.h"
+#include "commands/vantok/run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "bounds_error.h"
-#include "captured_stream.h"
-#include "offset_table.h"
-#include "piece_files.h"
-#include "temp_dir.h"
-#include "tool.h"
+#include "core/bounds_error.h"
+#include "support/captured_stream.h"
+#include "core/offset_table.h"
+#include "core/piece_files.h"
+#include "support/temp_dir.h"
+#include "core/tool.h"
 
 namespace vantok {
 namespace {

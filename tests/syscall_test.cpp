@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "run_tool.h"
-#include "temp_dir.h"
+#include "support/run_tool.h"
+#include "support/temp_dir.h"
 
 namespace vantok::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "fileio/utf8.h"
+#include "core/fileio/utf8.h"
 
 #include <string>
 

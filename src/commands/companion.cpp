@@ -1,6 +1,6 @@
-#include "companion.h"
+#include "commands/companion.h"
 
-#include "console.h"
+#include "core/console.h"
 
 namespace vantok {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "options.h"
+#include "commands/options.h"
 
 namespace vantok {
 

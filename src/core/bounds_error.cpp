@@ -1,4 +1,4 @@
-#include "bounds_error.h"
+#include "core/bounds_error.h"
 
 #include <utility>
 

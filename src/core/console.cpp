@@ -1,11 +1,11 @@
 // Console lines on text streams: every line feed written, at the end of a
 // line or inside a message, becomes the host's line end.
-#include "console.h"
+#include "core/console.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "console_host.h"
+#include "core/console_host.h"
 
 namespace vantok {
 

@@ -1,8 +1,8 @@
-#include "cut.h"
+#include "core/cut.h"
 
-#include "bounds_error.h"
-#include "offset_table.h"
-#include "piece_name.h"
+#include "core/bounds_error.h"
+#include "core/offset_table.h"
+#include "core/piece_name.h"
 
 namespace vantok {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "fileio/file_services.h"
+#include "core/fileio/file_services.h"
 
 namespace vantok {
 

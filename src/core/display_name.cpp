@@ -1,8 +1,8 @@
-#include "display_name.h"
+#include "core/display_name.h"
 
 #include <algorithm>
 
-#include "fileio/utf8.h"
+#include "core/fileio/utf8.h"
 
 namespace vantok {
 

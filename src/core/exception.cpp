@@ -1,4 +1,4 @@
-#include "exception.h"
+#include "core/exception.h"
 
 namespace vantok {
 

@@ -1,6 +1,6 @@
-#include "offset_table.h"
+#include "core/offset_table.h"
 
-#include "bounds_error.h"
+#include "core/bounds_error.h"
 
 namespace vantok {
 

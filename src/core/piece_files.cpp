@@ -1,4 +1,4 @@
-#include "piece_files.h"
+#include "core/piece_files.h"
 
 namespace vantok {
 

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "cut.h"
-#include "fileio/file_services.h"
+#include "core/cut.h"
+#include "core/fileio/file_services.h"
 
 namespace vantok {
 

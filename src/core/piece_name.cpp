@@ -1,4 +1,4 @@
-#include "piece_name.h"
+#include "core/piece_name.h"
 
 namespace vantok {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "exception.h"
+#include "core/console.h"
+#include "core/exception.h"
 
 namespace vantok {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "console_host.h"
+#include "core/console_host.h"
 
 namespace vantok::host {
 

@@ -2,7 +2,7 @@
 // GetStdHandle; a character device counts as a terminal.
 #include <windows.h>
 
-#include "console_host.h"
+#include "core/console_host.h"
 
 namespace vantok::host {
 

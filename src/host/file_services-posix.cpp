@@ -14,9 +14,9 @@
 #include <cstring>
 #include <new>
 
-#include "fileio/file_services.h"
-#include "fileio/utf8.h"
-#include "posix_io.h"
+#include "core/fileio/file_services.h"
+#include "core/fileio/utf8.h"
+#include "host/posix_io.h"
 
 namespace vantok {
 

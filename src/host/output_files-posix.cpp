@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "fileio/file_services.h"
-#include "fileio/utf8.h"
-#include "posix_io.h"
-#include "temporary_name-posix.h"
+#include "core/fileio/file_services.h"
+#include "core/fileio/utf8.h"
+#include "host/posix_io.h"
+#include "host/temporary_name-posix.h"
 
 namespace vantok {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fileio/file_services.h"
+#include "core/fileio/file_services.h"
 
 namespace vantok::posix {
 

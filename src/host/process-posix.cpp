@@ -2,7 +2,7 @@
 // delivers it, entry 0 included and never looked at.
 #include <csignal>
 
-#include "process.h"
+#include "core/process_start.h"
 
 namespace vantok {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "exception.h"
-#include "file_calls-win32.h"
-#include "fileio/utf8.h"
-#include "process.h"
+#include "core/command_line.h"
+#include "core/exception.h"
+#include "host/file_calls-win32.h"
+#include "core/fileio/utf8.h"
+#include "core/process_start.h"
 
 namespace {
 

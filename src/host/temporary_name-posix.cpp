@@ -1,4 +1,4 @@
-#include "temporary_name-posix.h"
+#include "host/temporary_name-posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>

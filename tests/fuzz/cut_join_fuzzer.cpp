@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "join.h"
-#include "listing.h"
-#include "memory_host.h"
-#include "run.h"
+#include "core/console.h"
+#include "commands/join/join.h"
+#include "commands/list/listing.h"
+#include "support/memory_host.h"
+#include "commands/vantok/run.h"
 
 namespace {
 

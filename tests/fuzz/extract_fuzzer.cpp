@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "memory_host.h"
-#include "run.h"
+#include "core/console.h"
+#include "support/memory_host.h"
+#include "commands/vantok/run.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "exception.h"
-#include "join.h"
-#include "listing.h"
-#include "memory_host.h"
-#include "piece_name.h"
-#include "run.h"
+#include "core/console.h"
+#include "core/exception.h"
+#include "commands/join/join.h"
+#include "commands/list/listing.h"
+#include "support/memory_host.h"
+#include "core/piece_name.h"
+#include "commands/vantok/run.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/utf8.h"
+#include "core/fileio/utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "captured_stream.h"
+#include "support/captured_stream.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "container.h"
+#include "support/container.h"
 
 namespace vantok::testing {
 

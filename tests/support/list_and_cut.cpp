@@ -1,4 +1,4 @@
-#include "list_and_cut.h"
+#include "support/list_and_cut.h"
 
 namespace vantok::testing {
 

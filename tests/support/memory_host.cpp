@@ -1,12 +1,12 @@
-#include "memory_host.h"
+#include "support/memory_host.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "console_host.h"
-#include "fileio/file_services.h"
+#include "core/console_host.h"
+#include "core/fileio/file_services.h"
 
 namespace vantok {
 

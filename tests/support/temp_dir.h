@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "container.h"
+#include "support/container.h"
 
 namespace vantok::testing {
 

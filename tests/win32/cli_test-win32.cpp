@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "container.h"
-#include "launch.h"
+#include "support/container.h"
+#include "win32/launch.h"
 
 namespace vantok::testing {
 namespace {

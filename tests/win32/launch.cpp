@@ -1,4 +1,4 @@
-#include "launch.h"
+#include "win32/launch.h"
 
 #include <fstream>
 #include <iterator>

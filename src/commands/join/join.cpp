@@ -1,14 +1,14 @@
-#include "join.h"
+#include "commands/join/join.h"
 
 #include <cstring>
 #include <numeric>
 
-#include "console.h"
-#include "display_name.h"
-#include "exception.h"
-#include "fileio/file_services.h"
-#include "fileio/utf8.h"
-#include "piece_name.h"
+#include "core/console.h"
+#include "core/display_name.h"
+#include "core/exception.h"
+#include "core/fileio/file_services.h"
+#include "core/fileio/utf8.h"
+#include "core/piece_name.h"
 
 namespace vantok {
 

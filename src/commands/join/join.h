@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "offset_table.h"
+#include "core/offset_table.h"
 
 namespace vantok {
 

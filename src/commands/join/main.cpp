@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "companion.h"
-#include "exception.h"
-#include "join.h"
-#include "process.h"
-#include "tool.h"
+#include "commands/companion.h"
+#include "core/exception.h"
+#include "commands/join/join.h"
+#include "core/process_start.h"
+#include "core/tool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "listing.h"
+#include "commands/list/listing.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "console.h"
-#include "display_name.h"
-#include "exception.h"
-#include "piece_name.h"
+#include "core/console.h"
+#include "core/display_name.h"
+#include "core/exception.h"
+#include "core/piece_name.h"
 
 namespace vantok {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cut.h"
+#include "core/cut.h"
 
 namespace vantok {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "companion.h"
-#include "listing.h"
-#include "process.h"
-#include "tool.h"
+#include "commands/companion.h"
+#include "commands/list/listing.h"
+#include "core/process_start.h"
+#include "core/tool.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // vantok FILE...: cuts each container into its 24 piece files.
-#include "process.h"
-#include "run.h"
-#include "tool.h"
+#include "core/process_start.h"
+#include "commands/vantok/run.h"
+#include "core/tool.h"
 
 int main(int argc, char** argv) {
     return vantok::runTool([argc, argv] { return vantok::startProcess(argc, argv); },

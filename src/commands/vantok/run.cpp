@@ -1,9 +1,9 @@
-#include "run.h"
+#include "commands/vantok/run.h"
 
-#include "bounds_error.h"
-#include "console.h"
-#include "cut.h"
-#include "piece_files.h"
+#include "core/bounds_error.h"
+#include "core/console.h"
+#include "core/cut.h"
+#include "core/piece_files.h"
 
 namespace vantok {
 

@@ -1,8 +1,8 @@
 // The host-neutral parts of File services.
 #include <utility>
 
-#include "file_services.h"
-#include "utf8.h"
+#include "core/fileio/file_services.h"
+#include "core/fileio/utf8.h"
 
 namespace vantok {
 

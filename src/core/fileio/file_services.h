@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "exception.h"
+#include "core/exception.h"
 
 namespace vantok {
 
