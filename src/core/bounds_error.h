@@ -24,9 +24,9 @@ private:
 // The check sites. Each number identifies one check and never depends on the input.
 enum BoundsCheck : std::uint32_t {
     kCheckArgumentList = 7,  // the argument list holds the program name
-    kCheckBaseName = 20,     // splitting the argument at "." yields a field
+    kCheckBaseName = 20,     // the argument, which names the pieces, is not empty
     kCheckTableEntry = 23,   // both bytes of a table entry lie inside the data
-    kCheckPieceStart = 28,   // the piece lies inside the data
+    kCheckPieceInsideData = 28,  // the piece lies inside the data (pieceLiesInside)
 };
 
 // Raises ArrayBoundsError for module "vantok"; its msg reads

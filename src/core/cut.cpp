@@ -18,6 +18,8 @@ FileContents ContainerSource::readWhole(const std::string& name, std::size_t lim
     return vantok::readWhole(name, limit);
 }
 
+std::string failureLine(const Exception& error) { return "catch " + error.msg(); }
+
 bool cutContainer(const std::string& name, CutSteps& steps) {
     ContainerSource files;
     return cutContainer(name, steps, files);
@@ -38,7 +40,7 @@ bool cutContainer(const std::string& name, CutSteps& steps, ContainerSource& sou
 }
 
 void extractPieces(const std::string& argument, std::span<const std::byte> data, CutSteps& steps) {
-    // Splitting an empty argument at "." yields no field at all.
+    // An empty argument has no base name to give its pieces.
     if (argument.empty()) {
         raiseBoundsError(kCheckBaseName);
     }
@@ -48,11 +50,8 @@ void extractPieces(const std::string& argument, std::span<const std::byte> data,
     for (std::size_t index = 0; index < kPieceCount; ++index) {
         const std::uint16_t end = table.entry(index);
         steps.create(Piece{pieceName(base, index), start, end});
-        // A piece must start inside the data; one that ends before its start
-        // or beyond the data fails the same way, before anything is written,
-        // so nothing outside the data is read.
-        if (start >= data.size() || end < start || end > data.size()) {
-            raiseBoundsError(kCheckPieceStart);
+        if (!pieceLiesInside(start, end, data.size())) {
+            raiseBoundsError(kCheckPieceInsideData);
         }
         steps.fill(data.subspan(start, end - start));
         start = end;

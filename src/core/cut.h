@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "core/exception.h"
 #include "core/fileio/file_services.h"
 
 namespace vantok {
@@ -59,6 +61,13 @@ public:
 // bounds errors.
 bool cutContainer(const std::string& name, CutSteps& steps, ContainerSource& source);
 bool cutContainer(const std::string& name, CutSteps& steps);
+
+// The line vantok prints for a container of 48 bytes or less.
+inline constexpr std::string_view kTooShortLine = "length too short!";
+
+// The line vantok prints for a container whose handling raised error:
+// "catch " and the error's msg.
+std::string failureLine(const Exception& error);
 
 // Cuts data, the contents of the file named by argument, into its 24
 // pieces, one after another. Piece k's table entry is read (ArrayBoundsError

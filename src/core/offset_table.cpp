@@ -14,4 +14,10 @@ std::uint16_t OffsetTable::entry(std::size_t index) const {
                                       (std::to_integer<unsigned>(data_[low + 1]) << 8U));
 }
 
+void OffsetTable::writeEntry(std::span<std::byte> container, std::size_t index,
+                             std::uint16_t end) noexcept {
+    container[2 * index] = static_cast<std::byte>(end & 0xFFU);
+    container[2 * index + 1] = static_cast<std::byte>(end >> 8U);
+}
+
 }  // namespace vantok

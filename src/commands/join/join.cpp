@@ -46,8 +46,9 @@ std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& b
     if (total > kLargestOffset) {
         refuseTooLarge();
     }
-    const bool lastIsEmpty = pieces[kPieceCount - 1].empty();
-    std::vector<std::byte> container(total + (lastIsEmpty ? 1 : 0), std::byte{0});
+    // The bytes after an empty last piece are zero.
+    std::vector<std::byte> container(
+        shortestDataHolding(total - pieces[kPieceCount - 1].size(), total), std::byte{0});
     // Piece 0 holds at least the table's 48 bytes, so each entry is written
     // over piece 0's copy and no later piece reaches the table.
     std::size_t end = 0;
@@ -56,8 +57,7 @@ std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& b
             std::memcpy(container.data() + end, pieces[k].data(), pieces[k].size());
         }
         end += pieces[k].size();
-        container[2 * k] = static_cast<std::byte>(end & 0xFFU);
-        container[2 * k + 1] = static_cast<std::byte>(end >> 8U);
+        OffsetTable::writeEntry(container, k, static_cast<std::uint16_t>(end));
     }
     return container;
 }

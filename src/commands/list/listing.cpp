@@ -169,11 +169,11 @@ Listing DryRun::next() {
     try {
         if (!cutContainer(listing.file, recorder, *this)) {
             listing.outcome = Listing::Outcome::kTooShort;
-            listing.line = "length too short!";
+            listing.line = kTooShortLine;
         }
     } catch (const Exception& error) {
         listing.outcome = Listing::Outcome::kFails;
-        listing.line = "catch " + error.msg();
+        listing.line = failureLine(error);
     }
     recorder.recordPieces();
     if (identities_[current_]) {

@@ -15,11 +15,11 @@ int runArguments(std::span<const std::string> args) {
         try {
             PieceFiles pieces;
             if (!cutContainer(name, pieces)) {
-                printLine("length too short!");
+                printLine(kTooShortLine);
             }
         } catch (const Exception& error) {
             // Outside the containment: what this raises ends the run.
-            printLine("catch " + error.msg());
+            printLine(failureLine(error));
         }
     }
     return 0;
