@@ -66,7 +66,6 @@ TEST_F(CliTest, CutsContainerIntoItsPiecesSilently) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
     expectPieces("sample", container);
-    // Hexadecimal, lower case, three digits.
     // Exactly the 24 pieces beside the input, with hexadecimal suffixes.
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {

@@ -21,7 +21,7 @@ TEST(ListMemoryTest, TableCutShortByTheReadAgreesWithTheCut) {
     const Listing listing = listContainer("shrunk.bin");
     EXPECT_EQ(listing.outcome, Listing::Outcome::kFails);
     EXPECT_EQ(listing.line, "catch ArrayBoundsError vantok(23)");
-    EXPECT_EQ(listing.size, 100U);
+    EXPECT_EQ(listing.reportedSize, 100U);
     EXPECT_EQ(listing.pieces.size(), 3U);
     EXPECT_FALSE(listing.failing);
     EXPECT_EQ(listingText(listing).front(), "shrunk.bin: 100 bytes, fails at piece 3");

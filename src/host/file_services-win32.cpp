@@ -201,7 +201,7 @@ FileContents readWhole(const std::string& name, std::size_t limit) {
 
 File createOutput(const std::string& name) {
     const PlatformName platformName(name);
-    // Mode 6, write and create: write access, no sharing, always a new file.
+    // Open for writing only, created or truncated, shared with no one.
     HANDLE file = openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
     if (file == INVALID_HANDLE_VALUE) {
         raiseOpenError(name);

@@ -20,8 +20,8 @@ class DryRun::Recorder final : public CutSteps {
 public:
     Recorder(DryRun& run, Listing& listing) : run_(run), listing_(listing) {}
 
-    void sized(std::uint64_t size) override { listing_.size = size; }
-    void loaded(std::span<const std::byte> data) override { listing_.length = data.size(); }
+    void sized(std::uint64_t size) override { listing_.reportedSize = size; }
+    void loaded(std::span<const std::byte> data) override { listing_.bytesRead = data.size(); }
 
     void create(const Piece& piece) override {
         const std::size_t index = created_;
@@ -32,7 +32,7 @@ public:
             raiseOpenError(piece.name);
         }
         created_ = index + 1;
-        listing_.failing = piece;
+        unfilled_ = piece;
         current_ = nullptr;
         if (base_ && index < earlierPieces_) {
             listing_.overwrites.push_back(piece.name);
@@ -43,13 +43,17 @@ public:
     }
 
     void fill(std::span<const std::byte> bytes) override {
-        listing_.pieces.push_back(std::move(*listing_.failing));
-        listing_.failing.reset();
+        listing_.pieces.push_back(std::move(*unfilled_));
+        unfilled_.reset();
         if (current_ != nullptr) {
             current_->assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
         current_ = nullptr;
     }
+
+    // The piece whose file was created and never filled: the one the cut
+    // failed on, if any.
+    std::optional<Piece>& unfilled() { return unfilled_; }
 
     // Notes how many of its base's piece files this file creates, once its
     // listing is done.
@@ -91,6 +95,7 @@ private:
     DryRun& run_;
     Listing& listing_;
     std::size_t created_ = 0;
+    std::optional<Piece> unfilled_;
     // The piece files' folder and their names less the suffix.
     std::optional<FileIdentity> base_;
     // How many of those piece files earlier files created.
@@ -127,8 +132,8 @@ std::string padRight(const std::string& text, std::size_t width) {
 
 std::string header(const Listing& listing) {
     std::string text = displayName(listing.file) + ": ";
-    if (listing.size) {
-        text += std::to_string(*listing.size) + " bytes, ";
+    if (listing.reportedSize) {
+        text += std::to_string(*listing.reportedSize) + " bytes, ";
     }
     switch (listing.outcome) {
         case Listing::Outcome::kCut:
@@ -138,7 +143,7 @@ std::string header(const Listing& listing) {
         case Listing::Outcome::kFails:
             break;
     }
-    if (!listing.length) {
+    if (!listing.bytesRead) {
         return text + "fails before the first piece";
     }
     return text + "fails at piece " + std::to_string(listing.pieces.size());
@@ -147,7 +152,7 @@ std::string header(const Listing& listing) {
 }  // namespace
 
 std::size_t Listing::unused() const {
-    return pieces.empty() || !length ? 0 : *length - pieces.back().end;
+    return pieces.empty() || !bytesRead ? 0 : *bytesRead - pieces.back().end;
 }
 
 DryRun::DryRun(std::span<const std::string> files) : files_(files) {
@@ -175,6 +180,7 @@ Listing DryRun::next() {
         listing.outcome = Listing::Outcome::kFails;
         listing.line = failureLine(error);
     }
+    listing.failing = std::move(recorder.unfilled());
     recorder.recordPieces();
     if (identities_[current_]) {
         // Nothing after this file reads what it read.
@@ -228,8 +234,8 @@ Listing listContainer(const std::string& name) {
 std::string listingJson(const Listing& listing) {
     nlohmann::ordered_json json;
     json["file"] = listing.file;
-    if (listing.size) {
-        json["size"] = *listing.size;
+    if (listing.reportedSize) {
+        json["size"] = *listing.reportedSize;
     }
     json["outcome"] = outcomeName(listing.outcome);
     json["line"] = listing.line ? nlohmann::ordered_json(*listing.line) : nullptr;

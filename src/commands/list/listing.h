@@ -18,8 +18,8 @@ struct Listing {
     enum class Outcome { kCut, kTooShort, kFails };
 
     std::string file;                   // the argument as given
-    std::optional<std::uint64_t> size;  // the size query's answer
-    std::optional<std::size_t> length;  // how many bytes the whole read gave
+    std::optional<std::uint64_t> reportedSize;  // what the size query gave
+    std::optional<std::size_t> bytesRead;       // how many bytes the read gave
     Outcome outcome = Outcome::kCut;
     std::optional<std::string> line;  // the line vantok prints, without its line end
     std::vector<Piece> pieces;        // the pieces vantok writes in full

@@ -9,22 +9,33 @@ namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
 
-// The length of the well-formed sequence at the start of bytes, or 0.
-// The second byte's range depends on the lead byte (RFC 3629, section 4):
-// it rules out overlong forms, surrogates and code points above U+10FFFF.
-std::size_t sequenceLength(std::string_view bytes) noexcept {
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byteAt(0);
+// The well-formed sequence at the start of bytes: its length (0 when it is
+// ill-formed) and its code point. The second byte's range depends on the
+// lead byte (RFC 3629, section 4): it rules out overlong forms, surrogates
+// and code points above U+10FFFF.
+struct Decoded {
+    std::size_t length = 0;
+    std::uint32_t codePoint = 0;
+};
+
+Decoded decodeOne(std::string_view bytes) noexcept {
+    const auto byteAt = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+    };
+    const std::uint32_t lead = byteAt(0);
     if (lead < 0x80U) {
-        return 1;
+        return {1, lead};
     }
     std::size_t length = 0;
-    unsigned char secondLow = 0x80U;
-    unsigned char secondHigh = 0xBFU;
+    std::uint32_t secondLow = 0x80U;
+    std::uint32_t secondHigh = 0xBFU;
+    std::uint32_t codePoint = 0;
     if (lead >= 0xC2U && lead <= 0xDFU) {
         length = 2;
+        codePoint = lead & 0x1FU;
     } else if (lead >= 0xE0U && lead <= 0xEFU) {
         length = 3;
+        codePoint = lead & 0x0FU;
         if (lead == 0xE0U) {
             secondLow = 0xA0U;
         } else if (lead == 0xEDU) {
@@ -32,27 +43,25 @@ std::size_t sequenceLength(std::string_view bytes) noexcept {
         }
     } else if (lead >= 0xF0U && lead <= 0xF4U) {
         length = 4;
+        codePoint = lead & 0x07U;
         if (lead == 0xF0U) {
             secondLow = 0x90U;
         } else if (lead == 0xF4U) {
             secondHigh = 0x8FU;
         }
     } else {
-        return 0;
+        return {};
     }
-    if (bytes.size() < length) {
-        return 0;
+    if (bytes.size() < length || byteAt(1) < secondLow || byteAt(1) > secondHigh) {
+        return {};
     }
-    const unsigned char second = byteAt(1);
-    if (second < secondLow || second > secondHigh) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!isContinuation(byteAt(i))) {
-            return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!isContinuation(static_cast<unsigned char>(bytes[i]))) {
+            return {};
         }
+        codePoint = (codePoint << 6U) | (byteAt(i) & 0x3FU);
     }
-    return length;
+    return {length, codePoint};
 }
 
 }  // namespace
@@ -60,7 +69,7 @@ std::size_t sequenceLength(std::string_view bytes) noexcept {
 std::size_t findInvalidUtf8(std::string_view bytes) noexcept {
     std::size_t index = 0;
     while (index < bytes.size()) {
-        const std::size_t length = sequenceLength(bytes.substr(index));
+        const std::size_t length = decodeOne(bytes.substr(index)).length;
         if (length == 0) {
             return index;
         }
@@ -79,32 +88,10 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
     utf16.reserve(utf8.size());
     std::size_t index = 0;
     while (index < utf8.size()) {
-        const std::size_t length = sequenceLength(utf8.substr(index));
-        const auto byteAt = [&](std::size_t i) {
-            return static_cast<std::uint32_t>(static_cast<unsigned char>(utf8[index + i]));
-        };
-        std::uint32_t codePoint = 0;
-        switch (length) {
-            case 1:
-                codePoint = byteAt(0);
-                break;
-            case 2:
-                codePoint = ((byteAt(0) & 0x1FU) << 6U) | (byteAt(1) & 0x3FU);
-                break;
-            case 3:
-                codePoint = ((byteAt(0) & 0x0FU) << 12U) | ((byteAt(1) & 0x3FU) << 6U) |
-                            (byteAt(2) & 0x3FU);
-                break;
-            case 4:
-                codePoint = ((byteAt(0) & 0x07U) << 18U) | ((byteAt(1) & 0x3FU) << 12U) |
-                            ((byteAt(2) & 0x3FU) << 6U) | (byteAt(3) & 0x3FU);
-                break;
-            default:
-                // Unchecked input: keep going rather than loop forever.
-                codePoint = 0xFFFDU;
-                break;
-        }
-        index += length == 0 ? 1 : length;
+        const Decoded decoded = decodeOne(utf8.substr(index));
+        // Unchecked input: keep going rather than loop forever.
+        std::uint32_t codePoint = decoded.length == 0 ? 0xFFFDU : decoded.codePoint;
+        index += decoded.length == 0 ? 1 : decoded.length;
         if (codePoint >= 0x10000U) {
             codePoint -= 0x10000U;
             utf16 += static_cast<char16_t>(0xD800U + (codePoint >> 10U));
