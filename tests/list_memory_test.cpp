@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
 #include "commands/list/listing.h"
-#include "support/memory_host.h"
 #include "commands/vantok/run.h"
+#include "core/console.h"
+#include "support/memory_host.h"
 
 namespace vantok {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/bounds_error.h"
-#include "support/captured_stream.h"
 #include "core/offset_table.h"
 #include "core/piece_files.h"
-#include "support/temp_dir.h"
 #include "core/tool.h"
+#include "support/captured_stream.h"
+#include "support/temp_dir.h"
 
 namespace vantok {
 namespace {

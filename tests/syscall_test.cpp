@@ -75,12 +75,13 @@ protected:
 
 TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
     const std::vector<Call> calls = tracedCalls({"sample.bin"}, "sample.bin");
-    // Size query, whole read, then create, write and close for each piece;
-    // the pieces with suffixes .007, .00e and .015 are empty and take no write.
+    // Size query, read, then create, write and close for each piece; an
+    // empty piece takes no write.
+    const std::string container = makeContainer(risingEnds(400), 400);
     std::vector<std::string> expected = {"newfstatat", "openat", "newfstatat", "read", "close"};
-    for (int k = 0; k < 24; ++k) {
+    for (std::size_t k = 0; k < 24; ++k) {
         expected.emplace_back("openat");
-        if (k % 7 != 0 || k == 0) {
+        if (!slice(container, k).empty()) {
             expected.emplace_back("write");
         }
         expected.emplace_back("close");

@@ -5,9 +5,9 @@
 
 #include <new>
 
-#include "host/file_calls-win32.h"
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
+#include "host/file_calls-win32.h"
 
 namespace vantok {
 

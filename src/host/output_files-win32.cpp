@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_calls-win32.h"
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
+#include "host/file_calls-win32.h"
 
 namespace vantok {
 

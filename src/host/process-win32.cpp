@@ -11,9 +11,9 @@
 
 #include "core/command_line.h"
 #include "core/exception.h"
-#include "host/file_calls-win32.h"
 #include "core/fileio/utf8.h"
 #include "core/process_start.h"
+#include "host/file_calls-win32.h"
 
 namespace {
 

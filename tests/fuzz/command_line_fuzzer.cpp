@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "support/require.h"
+
+using vantok::testing::require;
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // Quotes one argument for the Windows runtime's rules: inside double
 // quotes, backslashes are doubled only where a quote follows them.

@@ -9,25 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
 #include "commands/join/join.h"
 #include "commands/list/listing.h"
-#include "support/memory_host.h"
 #include "commands/vantok/run.h"
+#include "core/console.h"
+#include "support/container.h"
+#include "support/memory_host.h"
+#include "support/require.h"
+
+using vantok::testing::entry;
+using vantok::testing::require;
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-std::size_t entry(const std::string& container, std::size_t k) {
-    return static_cast<unsigned char>(container[2 * k]) |
-           (static_cast<std::size_t>(static_cast<unsigned char>(container[2 * k + 1])) << 8U);
-}
 
 }  // namespace
 

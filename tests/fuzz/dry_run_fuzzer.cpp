@@ -17,19 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
 #include "commands/list/listing.h"
-#include "support/memory_host.h"
 #include "commands/vantok/run.h"
+#include "core/console.h"
+#include "support/memory_host.h"
+#include "support/require.h"
+
+using vantok::testing::require;
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // Names that are each other's pieces: a.bin writes a.000 to a.017, a.003
 // writes them again, b.0 writes b.000 to b.017, and so on.

@@ -8,24 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "support/memory_host.h"
 #include "commands/vantok/run.h"
+#include "core/console.h"
+#include "support/container.h"
+#include "support/memory_host.h"
+#include "support/require.h"
+
+using vantok::testing::require;
 
 namespace {
 
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-std::string pieceName(unsigned k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "fuzz.%03x", k);
-    return name;
-}
+std::string pieceName(std::size_t k) { return "fuzz" + vantok::testing::suffix(k); }
 
 // What the cut must leave: the pieces written in full, the piece whose file
 // was created and left empty by the failure (if any), and the line printed.
@@ -75,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto& files = vantok::memory::files();
     std::size_t seen = 1;  // fuzz.bin itself
-    for (unsigned k = 0; k < expected.pieces.size(); ++k) {
+    for (std::size_t k = 0; k < expected.pieces.size(); ++k) {
         const auto found = files.find(pieceName(k));
         require(found != files.end() && found->second == expected.pieces[k], "piece is its slice");
         ++seen;
     }
     if (expected.failedPieceCreated) {
-        const auto found = files.find(pieceName(static_cast<unsigned>(expected.pieces.size())));
+        const auto found = files.find(pieceName(expected.pieces.size()));
         require(found != files.end() && found->second.empty(), "failed piece is empty");
         ++seen;
     }

@@ -11,22 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "core/console.h"
-#include "core/exception.h"
 #include "commands/join/join.h"
 #include "commands/list/listing.h"
-#include "support/memory_host.h"
-#include "core/piece_name.h"
 #include "commands/vantok/run.h"
+#include "core/console.h"
+#include "core/exception.h"
+#include "support/container.h"
+#include "support/memory_host.h"
+#include "support/require.h"
+
+using vantok::testing::require;
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // A piece of the length the fuzzer chooses: its bytes, then a fill byte
 // repeated, so that short inputs can make large pieces too.
@@ -48,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
         pieces.push_back(makePiece(provider));
         total += pieces.back().size();
-        vantok::memory::putFile(vantok::pieceName("p", k), pieces.back());
+        vantok::memory::putFile("p" + vantok::testing::suffix(k), pieces.back());
     }
     const bool acceptable = pieces[0].size() >= 48 && total <= 65535;
     bool joined = true;
@@ -81,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (k == 0) {
             expected.replace(0, 48, container, 0, 48);
         }
-        require(vantok::memory::files().at(vantok::pieceName("out", k)) == expected,
+        require(vantok::memory::files().at("out" + vantok::testing::suffix(k)) == expected,
                 "each piece comes back");
     }
     return 0;

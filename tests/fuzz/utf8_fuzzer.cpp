@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "core/fileio/utf8.h"
+#include "support/require.h"
+
+using vantok::testing::require;
 
 namespace {
-
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // The index of the first ill-formed sequence (or npos), and the code points
 // before it.

@@ -32,13 +32,14 @@ std::array<std::uint16_t, 24> risingEnds(std::size_t length) {
     return ends;
 }
 
+std::size_t entry(const std::string& container, std::size_t k) {
+    return static_cast<unsigned char>(container[2 * k]) +
+           256U * static_cast<std::size_t>(static_cast<unsigned char>(container[2 * k + 1]));
+}
+
 std::string slice(const std::string& container, std::size_t k) {
-    const auto entry = [&](std::size_t i) {
-        return static_cast<unsigned char>(container[2 * i]) +
-               256U * static_cast<unsigned char>(container[2 * i + 1]);
-    };
-    const std::size_t start = k == 0 ? 0 : entry(k - 1);
-    return container.substr(start, entry(k) - start);
+    const std::size_t start = k == 0 ? 0 : entry(container, k - 1);
+    return container.substr(start, entry(container, k) - start);
 }
 
 std::string suffix(std::size_t k) {

@@ -16,6 +16,9 @@ std::string makeContainer(const std::array<std::uint16_t, 24>& ends, std::size_t
 // sizes, the last ending exactly at length.
 std::array<std::uint16_t, 24> risingEnds(std::size_t length);
 
+// Entry k of container's table, read from its two bytes.
+std::size_t entry(const std::string& container, std::size_t k);
+
 // Piece k of container as its table delimits it.
 std::string slice(const std::string& container, std::size_t k);
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "commands/companion.h"
-#include "core/exception.h"
 #include "commands/join/join.h"
+#include "core/exception.h"
 #include "core/process_start.h"
 #include "core/tool.h"
 

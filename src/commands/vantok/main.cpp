@@ -1,6 +1,6 @@
 // vantok FILE...: cuts each container into its 24 piece files.
-#include "core/process_start.h"
 #include "commands/vantok/run.h"
+#include "core/process_start.h"
 #include "core/tool.h"
 
 int main(int argc, char** argv) {
