@@ -69,6 +69,17 @@ TEST(RunTest, ForeignExceptionsEndInTheLastResortReportToo) {
     EXPECT_EQ(err.text(), "Error: too long\nError: unknown error\n");
 }
 
+TEST(RunTest, ErrorValuesAreStandardExceptions) {
+    const std::exception& bounds = ArrayBoundsError("vantok", 28);
+    EXPECT_STREQ(bounds.what(), "ArrayBoundsError vantok(28)");
+    // Raised from inside operator new, memory exhaustion is also a bad_alloc.
+    try {
+        throw OutOfMemoryException();
+    } catch (const std::bad_alloc& error) {
+        EXPECT_STREQ(error.what(), "Out of memory");
+    }
+}
+
 TEST(RunTest, LastResortTextStopsAtAZeroByte) {
     const CapturedStream err(STDERR_FILENO);
     EXPECT_EQ(

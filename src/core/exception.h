@@ -3,6 +3,7 @@
 // containment and the process's last-resort report.
 #pragma once
 
+#include <exception>
 #include <new>
 #include <string>
 #include <string_view>
@@ -10,17 +11,14 @@
 
 namespace vantok {
 
-// Root of the family. msg() is what a "catch " line prints; displayText() is
-// what the last-resort "Error: " line prints.
-class Exception {
+// Root of the family, a std::exception whose what() is its msg. msg() is
+// what a "catch " line prints; displayText() is what the last-resort
+// "Error: " line prints.
+class Exception : public std::exception {
 public:
     explicit Exception(std::string msg) : msg_(std::move(msg)) {}
-    Exception(const Exception&) = default;
-    Exception& operator=(const Exception&) = default;
-    Exception(Exception&&) = default;
-    Exception& operator=(Exception&&) = default;
-    virtual ~Exception() = default;
 
+    const char* what() const noexcept override { return msg_.c_str(); }
     const std::string& msg() const noexcept { return msg_; }
     virtual std::string_view displayText() const noexcept { return msg_; }
 
@@ -28,6 +26,9 @@ private:
     std::string msg_;
 };
 
+// The tool's own refusals, as opposed to what the platform reports: the
+// bounds errors (ArrayBoundsError) and the companions' refusals of their
+// input. The fuzz targets tell a refusal from a failure by it.
 class Error : public Exception {
 public:
     using Exception::Exception;
@@ -35,10 +36,12 @@ public:
 
 // Memory exhausted anywhere. Its msg is empty, so a per-file report reads
 // "catch " and nothing more. It is also a std::bad_alloc, so that the
-// allocation handler may raise it from inside operator new.
+// allocation handler may raise it from inside operator new; it is caught as
+// an Exception, its what() is its display text.
 class OutOfMemoryException : public Exception, public std::bad_alloc {
 public:
     OutOfMemoryException() : Exception(std::string()) {}
+    const char* what() const noexcept override { return "Out of memory"; }
     std::string_view displayText() const noexcept override { return "Out of memory"; }
 };
 

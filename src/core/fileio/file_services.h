@@ -44,6 +44,8 @@ private:
     std::size_t index_;
 };
 
+// The failures of a piece file, by the stream they belong to; the per-file
+// containment takes them all as an Exception.
 class StreamException : public Exception {
 public:
     using Exception::Exception;
