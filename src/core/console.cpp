@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/console_host.h"
+#include "core/host.h"
 
 namespace vantok {
 
@@ -19,7 +19,7 @@ void withHostLineEnds(std::string_view text, Write write) noexcept {
     for (std::size_t newline = text.find('\n'); newline != std::string_view::npos;
          newline = text.find('\n')) {
         write(text.substr(0, newline));
-        write(host::lineEnd());
+        write(host().lineEnd());
         text.remove_prefix(newline + 1);
     }
     write(text);
@@ -34,7 +34,7 @@ public:
     }
 
     void endLine() noexcept {
-        appendBytes(host::lineEnd());
+        appendBytes(host().lineEnd());
         if (isTerminal()) {
             flush();
         }
@@ -42,7 +42,7 @@ public:
 
     void flush() noexcept {
         if (used_ > 0) {
-            failed_ = !host::writeStandardOutput(std::string_view(buffer_, used_)) || failed_;
+            failed_ = !host().writeStandardOutput(std::string_view(buffer_, used_)) || failed_;
             used_ = 0;
         }
     }
@@ -51,7 +51,7 @@ public:
 
     bool writeUnbuffered(std::string_view bytes) noexcept {
         flush();
-        failed_ = !host::writeStandardOutput(bytes) || failed_;
+        failed_ = !host().writeStandardOutput(bytes) || failed_;
         return !failed_;
     }
 
@@ -72,7 +72,7 @@ private:
 public:
     bool isTerminal() noexcept {
         if (terminal_ == Terminal::kUnknown) {
-            terminal_ = host::standardOutputIsTerminal() ? Terminal::kYes : Terminal::kNo;
+            terminal_ = host().standardOutputIsTerminal() ? Terminal::kYes : Terminal::kNo;
         }
         return terminal_ == Terminal::kYes;
     }
@@ -90,7 +90,7 @@ StandardOutput standardOutput;
 
 // Standard error is unbuffered: each part of the text goes out at once.
 void writeErrorText(std::string_view text) noexcept {
-    withHostLineEnds(text, [](std::string_view part) { host::writeStandardError(part); });
+    withHostLineEnds(text, [](std::string_view part) { host().writeStandardError(part); });
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ void reportFatal(std::string_view text) noexcept {
 
 void printErrorLine(std::string_view text) noexcept {
     writeErrorText(text);
-    host::writeStandardError(host::lineEnd());
+    host().writeStandardError(host().lineEnd());
 }
 
 void flushOutput() noexcept { standardOutput.flush(); }

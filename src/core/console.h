@@ -1,4 +1,4 @@
-// The console lines of every command, on the host's streams (console_host.h).
+// The console lines of every command, on the host's streams (core/host.h).
 // A failed write raises nothing; vantok ignores it, and the companion
 // commands ask standardOutputFailed() at the end.
 #pragma once

@@ -3,9 +3,9 @@
 
 #include <cerrno>
 
-#include "core/console_host.h"
+#include "host/system_host.h"
 
-namespace vantok::host {
+namespace vantok::system {
 
 namespace {
 
@@ -25,16 +25,16 @@ bool writeAllTo(int fd, std::string_view bytes) noexcept {
 
 }  // namespace
 
-std::string_view lineEnd() noexcept { return "\n"; }
+std::string_view SystemHost::lineEnd() const noexcept { return "\n"; }
 
-bool standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) == 1; }
+bool SystemHost::standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) == 1; }
 
-bool writeStandardOutput(std::string_view bytes) noexcept {
+bool SystemHost::writeStandardOutput(std::string_view bytes) noexcept {
     return writeAllTo(STDOUT_FILENO, bytes);
 }
 
-bool writeStandardError(std::string_view bytes) noexcept {
+bool SystemHost::writeStandardError(std::string_view bytes) noexcept {
     return writeAllTo(STDERR_FILENO, bytes);
 }
 
-}  // namespace vantok::host
+}  // namespace vantok::system

@@ -2,9 +2,9 @@
 // GetStdHandle; a character device counts as a terminal.
 #include <windows.h>
 
-#include "core/console_host.h"
+#include "host/system_host.h"
 
-namespace vantok::host {
+namespace vantok::system {
 
 namespace {
 
@@ -24,18 +24,18 @@ bool writeAllTo(DWORD which, std::string_view bytes) noexcept {
 
 }  // namespace
 
-std::string_view lineEnd() noexcept { return "\r\n"; }
+std::string_view SystemHost::lineEnd() const noexcept { return "\r\n"; }
 
-bool standardOutputIsTerminal() noexcept {
+bool SystemHost::standardOutputIsTerminal() noexcept {
     return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
-bool writeStandardOutput(std::string_view bytes) noexcept {
+bool SystemHost::writeStandardOutput(std::string_view bytes) noexcept {
     return writeAllTo(STD_OUTPUT_HANDLE, bytes);
 }
 
-bool writeStandardError(std::string_view bytes) noexcept {
+bool SystemHost::writeStandardError(std::string_view bytes) noexcept {
     return writeAllTo(STD_ERROR_HANDLE, bytes);
 }
 
-}  // namespace vantok::host
+}  // namespace vantok::system

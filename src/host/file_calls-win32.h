@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantok {
+namespace vantok::system {
 
 // Fixes the choice from GetVersion, once, before any file is touched: wide
 // calls on the Windows NT family (bit 31 clear), ANSI calls otherwise.
@@ -32,4 +32,4 @@ struct PlatformName {
 HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
                 DWORD flags);
 
-}  // namespace vantok
+}  // namespace vantok::system

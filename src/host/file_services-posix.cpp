@@ -17,8 +17,9 @@
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
 #include "host/posix_io.h"
+#include "host/system_host.h"
 
-namespace vantok {
+namespace vantok::system {
 
 namespace {
 
@@ -95,7 +96,7 @@ std::string convertedErrorText(std::uint32_t code, int depth) {
 
 }  // namespace
 
-std::string systemErrorText(std::uint32_t code) {
+std::string SystemHost::systemErrorText(std::uint32_t code) {
     // The user's locale is loaded when the first system text is needed, so
     // that a run which prints none opens no locale file.
     if (!userLocaleLoaded) {
@@ -105,7 +106,7 @@ std::string systemErrorText(std::uint32_t code) {
     return convertedErrorText(code, 0);
 }
 
-std::uint64_t querySize(const std::string& name) {
+std::uint64_t SystemHost::querySize(const std::string& name) {
     requireWellFormedName(name);
     struct stat status {};
     if (::stat(name.c_str(), &status) != 0) {
@@ -114,7 +115,7 @@ std::uint64_t querySize(const std::string& name) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-FileContents readWhole(const std::string& name, std::size_t limit) {
+FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     requireWellFormedName(name);
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -148,21 +149,16 @@ FileContents readWhole(const std::string& name, std::size_t limit) {
     return FileContents(std::move(bytes), count);
 }
 
-File createOutput(const std::string& name) {
+FileHandle SystemHost::openOutput(const std::string& name) {
     requireWellFormedName(name);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        raiseOpenError(name);
-    }
-    return File(fd);
+    return fd < 0 ? kNoHandle : fd;
 }
 
-std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
-    if (!mayWrite_) {
-        throw WriteException("Stream is not writeable");
-    }
+std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,
+                                     std::uint32_t count) noexcept {
     for (;;) {
-        const ssize_t written = ::write(static_cast<int>(handle_), data, count);
+        const ssize_t written = ::write(static_cast<int>(handle), data, count);
         if (written >= 0) {
             return static_cast<std::uint32_t>(written);
         }
@@ -172,13 +168,6 @@ std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
     }
 }
 
-void File::closeOutput() noexcept {
-    if (handle_ == kNoHandle) {
-        return;
-    }
-    mayWrite_ = false;
-    ::close(static_cast<int>(handle_));
-    handle_ = kNoHandle;
-}
+void SystemHost::closeHandle(FileHandle handle) noexcept { ::close(static_cast<int>(handle)); }
 
-}  // namespace vantok
+}  // namespace vantok::system

@@ -8,8 +8,9 @@
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
 #include "host/file_calls-win32.h"
+#include "host/system_host.h"
 
-namespace vantok {
+namespace vantok::system {
 
 namespace {
 
@@ -106,7 +107,7 @@ bool useWideCalls() noexcept { return wideCalls; }
 
 std::string ansiToUtf8(const std::string& text) { return ansiToUtf8(text, 0); }
 
-std::string systemErrorText(std::uint32_t code) { return errorText(code, 0); }
+std::string SystemHost::systemErrorText(std::uint32_t code) { return errorText(code, 0); }
 
 PlatformName::PlatformName(std::string_view name) {
     requireWellFormedName(name);
@@ -125,7 +126,7 @@ HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD dispo
     return CreateFileA(name.ansi.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
-std::uint64_t querySize(const std::string& name) {
+std::uint64_t SystemHost::querySize(const std::string& name) {
     const PlatformName platformName(name);
     HANDLE search = INVALID_HANDLE_VALUE;
     std::uint64_t high = 0;
@@ -148,7 +149,7 @@ std::uint64_t querySize(const std::string& name) {
     return (high << 32U) + low;
 }
 
-FileContents readWhole(const std::string& name, std::size_t limit) {
+FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     const PlatformName platformName(name);
     HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
@@ -199,33 +200,23 @@ FileContents readWhole(const std::string& name, std::size_t limit) {
     return FileContents(std::move(bytes), count);
 }
 
-File createOutput(const std::string& name) {
+FileHandle SystemHost::openOutput(const std::string& name) {
     const PlatformName platformName(name);
     // Open for writing only, created or truncated, shared with no one.
     HANDLE file = openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
-    if (file == INVALID_HANDLE_VALUE) {
-        raiseOpenError(name);
-    }
-    return File(reinterpret_cast<FileHandle>(file));
+    return file == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<FileHandle>(file);
 }
 
-std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
-    if (!mayWrite_) {
-        throw WriteException("Stream is not writeable");
-    }
+std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,
+                                     std::uint32_t count) noexcept {
     // A failed WriteFile reports 0 bytes written; its own result adds nothing.
     DWORD written = 0;
-    WriteFile(reinterpret_cast<HANDLE>(handle_), data, count, &written, nullptr);
+    WriteFile(reinterpret_cast<HANDLE>(handle), data, count, &written, nullptr);
     return written;
 }
 
-void File::closeOutput() noexcept {
-    if (handle_ == kNoHandle) {
-        return;
-    }
-    mayWrite_ = false;
-    CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = kNoHandle;
+void SystemHost::closeHandle(FileHandle handle) noexcept {
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-}  // namespace vantok
+}  // namespace vantok::system

@@ -15,9 +15,10 @@
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
 #include "host/posix_io.h"
+#include "host/system_host.h"
 #include "host/temporary_name-posix.h"
 
-namespace vantok {
+namespace vantok::system {
 
 namespace {
 
@@ -189,7 +190,7 @@ std::uint32_t placeNamed(int dir, const std::string& leaf, std::span<const std::
 
 }  // namespace
 
-std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
     requireWellFormedName(name);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
     // below. It changes nothing for a regular file.
@@ -235,7 +236,7 @@ std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer
     return done;
 }
 
-OutputTarget checkOutput(const std::string& name) {
+OutputTarget SystemHost::checkOutput(const std::string& name) {
     requireWellFormedName(name);
     struct stat status {};
     if (::lstat(name.c_str(), &status) != 0) {
@@ -268,7 +269,8 @@ OutputTarget checkOutput(const std::string& name) {
     return {name, true};
 }
 
-void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {
+void SystemHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                                 bool mayReplace) {
     requireWellFormedName(path);
     const std::string leaf(lastComponent(path));
     if (leaf.empty() || leaf == "." || leaf == "..") {
@@ -294,7 +296,7 @@ void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, 
     }
 }
 
-std::optional<FileIdentity> identifyFile(const std::string& name) {
+std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     if (!isAscii(name) && findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
@@ -312,4 +314,4 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
     return identity;
 }
 
-}  // namespace vantok
+}  // namespace vantok::system

@@ -13,8 +13,9 @@
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
 #include "host/file_calls-win32.h"
+#include "host/system_host.h"
 
-namespace vantok {
+namespace vantok::system {
 
 namespace {
 
@@ -141,7 +142,7 @@ std::optional<std::string> fullPath(const PlatformName& name) {
 
 }  // namespace
 
-std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
     const PlatformName platformName(name);
     HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
@@ -187,7 +188,7 @@ std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer
     return done;
 }
 
-OutputTarget checkOutput(const std::string& name) {
+OutputTarget SystemHost::checkOutput(const std::string& name) {
     const PlatformName platformName(name);
     const DWORD attributes = fileAttributes(platformName);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -203,7 +204,8 @@ OutputTarget checkOutput(const std::string& name) {
     return {name, true};
 }
 
-void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {
+void SystemHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                                 bool mayReplace) {
     const PlatformName target(path);
     for (unsigned attempt = 0;; ++attempt) {
         const PlatformName temporary(temporaryName(path, attempt));
@@ -224,7 +226,7 @@ void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, 
     }
 }
 
-std::optional<FileIdentity> identifyFile(const std::string& name) {
+std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     if (findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
@@ -244,4 +246,4 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
     return identity;
 }
 
-}  // namespace vantok
+}  // namespace vantok::system

@@ -31,11 +31,11 @@ void startupOutOfMemory() {
 }
 
 std::string commandLineAsUtf8() {
-    if (vantok::useWideCalls()) {
+    if (vantok::system::useWideCalls()) {
         const std::wstring_view wide(GetCommandLineW());
         return vantok::utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
     }
-    return vantok::ansiToUtf8(GetCommandLineA());
+    return vantok::system::ansiToUtf8(GetCommandLineA());
 }
 
 std::string modulePath() {
@@ -57,7 +57,7 @@ namespace vantok {
 
 std::vector<std::string> startProcess(int /*argc*/, char** /*argv*/) {
     std::set_new_handler(startupOutOfMemory);
-    chooseFileCalls();
+    system::chooseFileCalls();
     std::vector<std::string> args = {modulePath()};
     std::vector<std::string> split = splitCommandLine(commandLineAsUtf8());
     args.insert(args.end(), std::make_move_iterator(split.begin()),

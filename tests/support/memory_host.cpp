@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/console_host.h"
 #include "core/fileio/file_services.h"
+#include "core/host.h"
 
 namespace vantok {
 
@@ -19,11 +19,105 @@ FileHandle nextHandle = 1;
 std::string out;
 std::string err;
 
+class MemoryHost final : public Host {
+public:
+    std::string systemErrorText(std::uint32_t code) override {
+        return std::strerror(static_cast<int>(code));
+    }
+
+    std::uint64_t querySize(const std::string& name) override {
+        requireWellFormedName(name);
+        const auto found = storedFiles.find(name);
+        if (found == storedFiles.end()) {
+            raiseFileError(name, ENOENT);
+        }
+        const auto reported = reportedSizes.find(name);
+        return reported != reportedSizes.end() ? reported->second : found->second.size();
+    }
+
+    FileContents readWhole(const std::string& name, std::size_t limit) override {
+        requireWellFormedName(name);
+        const auto found = storedFiles.find(name);
+        if (found == storedFiles.end()) {
+            raiseFileError(name, ENOENT);
+        }
+        const std::string& bytes = found->second;
+        const std::size_t count = std::min(bytes.size(), limit);
+        auto copy = std::make_unique<std::byte[]>(count);
+        std::memcpy(copy.get(), bytes.data(), count);
+        return FileContents(std::move(copy), count);
+    }
+
+    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override {
+        requireWellFormedName(name);
+        const auto found = storedFiles.find(name);
+        if (found == storedFiles.end()) {
+            raiseFileError(name, ENOENT);
+        }
+        const std::size_t count = std::min(found->second.size(), buffer.size());
+        std::memcpy(buffer.data(), found->second.data(), count);
+        return count;
+    }
+
+    OutputTarget checkOutput(const std::string& name) override {
+        requireWellFormedName(name);
+        return {name, storedFiles.contains(name)};
+    }
+
+    void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                         bool mayReplace) override {
+        requireWellFormedName(path);
+        if (!mayReplace && storedFiles.contains(path)) {
+            raiseFileError(path, EEXIST);
+        }
+        storedFiles[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    std::optional<FileIdentity> identifyFile(const std::string& name) override {
+        FileIdentity identity;
+        identity.name = name;
+        return identity;
+    }
+
+    FileHandle openOutput(const std::string& name) override {
+        requireWellFormedName(name);
+        storedFiles[name].clear();
+        const FileHandle handle = nextHandle++;
+        openFiles[handle] = name;
+        return handle;
+    }
+
+    std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
+                             std::uint32_t count) noexcept override {
+        storedFiles[openFiles.at(handle)].append(reinterpret_cast<const char*>(data), count);
+        return count;
+    }
+
+    void closeHandle(FileHandle handle) noexcept override { openFiles.erase(handle); }
+
+    std::string_view lineEnd() const noexcept override { return "\n"; }
+
+    bool standardOutputIsTerminal() noexcept override { return false; }
+
+    bool writeStandardOutput(std::string_view bytes) noexcept override {
+        out.append(bytes);
+        return true;
+    }
+
+    bool writeStandardError(std::string_view bytes) noexcept override {
+        err.append(bytes);
+        return true;
+    }
+};
+
+MemoryHost memoryHost;
+
 }  // namespace
 
 namespace memory {
 
 void reset() {
+    useHost(memoryHost);
     storedFiles.clear();
     reportedSizes.clear();
     openFiles.clear();
@@ -50,103 +144,5 @@ const std::string& standardOutput() { return out; }
 const std::string& standardError() { return err; }
 
 }  // namespace memory
-
-std::string systemErrorText(std::uint32_t code) { return std::strerror(static_cast<int>(code)); }
-
-std::uint64_t querySize(const std::string& name) {
-    requireWellFormedName(name);
-    const auto found = storedFiles.find(name);
-    if (found == storedFiles.end()) {
-        raiseFileError(name, ENOENT);
-    }
-    const auto reported = reportedSizes.find(name);
-    return reported != reportedSizes.end() ? reported->second : found->second.size();
-}
-
-FileContents readWhole(const std::string& name, std::size_t limit) {
-    requireWellFormedName(name);
-    const auto found = storedFiles.find(name);
-    if (found == storedFiles.end()) {
-        raiseFileError(name, ENOENT);
-    }
-    const std::string& bytes = found->second;
-    const std::size_t count = std::min(bytes.size(), limit);
-    auto copy = std::make_unique<std::byte[]>(count);
-    std::memcpy(copy.get(), bytes.data(), count);
-    return FileContents(std::move(copy), count);
-}
-
-std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) {
-    requireWellFormedName(name);
-    const auto found = storedFiles.find(name);
-    if (found == storedFiles.end()) {
-        raiseFileError(name, ENOENT);
-    }
-    const std::size_t count = std::min(found->second.size(), buffer.size());
-    std::memcpy(buffer.data(), found->second.data(), count);
-    return count;
-}
-
-OutputTarget checkOutput(const std::string& name) {
-    requireWellFormedName(name);
-    return {name, storedFiles.contains(name)};
-}
-
-void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {
-    requireWellFormedName(path);
-    if (!mayReplace && storedFiles.contains(path)) {
-        raiseFileError(path, EEXIST);
-    }
-    storedFiles[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::optional<FileIdentity> identifyFile(const std::string& name) {
-    FileIdentity identity;
-    identity.name = name;
-    return identity;
-}
-
-File createOutput(const std::string& name) {
-    requireWellFormedName(name);
-    storedFiles[name].clear();
-    const FileHandle handle = nextHandle++;
-    openFiles[handle] = name;
-    return File(handle);
-}
-
-std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
-    if (!mayWrite_) {
-        throw WriteException("Stream is not writeable");
-    }
-    storedFiles[openFiles.at(handle_)].append(reinterpret_cast<const char*>(data), count);
-    return count;
-}
-
-void File::closeOutput() noexcept {
-    if (handle_ == kNoHandle) {
-        return;
-    }
-    mayWrite_ = false;
-    openFiles.erase(handle_);
-    handle_ = kNoHandle;
-}
-
-namespace host {
-
-std::string_view lineEnd() noexcept { return "\n"; }
-
-bool standardOutputIsTerminal() noexcept { return false; }
-
-bool writeStandardOutput(std::string_view bytes) noexcept {
-    out.append(bytes);
-    return true;
-}
-
-bool writeStandardError(std::string_view bytes) noexcept {
-    err.append(bytes);
-    return true;
-}
-
-}  // namespace host
 
 }  // namespace vantok

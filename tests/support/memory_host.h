@@ -1,6 +1,6 @@
 // A host that keeps files and console output in memory, for the fuzz
 // targets and in-process tests: the commands' logic runs unchanged on top
-// of it.
+// of it. reset() makes it the host in use.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 
 namespace vantok::memory {
 
-// Forgets every file, every open handle and all console output.
+// Makes the in-memory host the one in use, and forgets every file, every
+// open handle and all console output.
 void reset();
 
 void putFile(const std::string& name, const std::string& bytes);

@@ -1,10 +1,58 @@
-// The host-neutral parts of File services.
+// File services above the host: each operation goes to the host in use,
+// and File keeps its own state, so that no host repeats it.
 #include <utility>
 
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
+#include "core/host.h"
 
 namespace vantok {
+
+std::uint64_t querySize(const std::string& name) { return host().querySize(name); }
+
+FileContents readWhole(const std::string& name, std::size_t limit) {
+    return host().readWhole(name, limit);
+}
+
+File createOutput(const std::string& name) {
+    const FileHandle handle = host().openOutput(name);
+    if (handle == kNoHandle) {
+        raiseOpenError(name);
+    }
+    return File(handle);
+}
+
+std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+    return host().readRegularFile(name, buffer);
+}
+
+OutputTarget checkOutput(const std::string& name) { return host().checkOutput(name); }
+
+void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {
+    host().writeFileSafely(path, bytes, mayReplace);
+}
+
+std::optional<FileIdentity> identifyFile(const std::string& name) {
+    return host().identifyFile(name);
+}
+
+std::string systemErrorText(std::uint32_t code) { return host().systemErrorText(code); }
+
+std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
+    if (!mayWrite_) {
+        throw WriteException("Stream is not writeable");
+    }
+    return host().writeBlock(handle_, data, count);
+}
+
+void File::closeOutput() noexcept {
+    if (handle_ == kNoHandle) {
+        return;
+    }
+    mayWrite_ = false;
+    host().closeHandle(handle_);
+    handle_ = kNoHandle;
+}
 
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, kNoHandle)),
