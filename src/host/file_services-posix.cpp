@@ -48,18 +48,12 @@ std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
     return 0;
 }
 
-// The locale's text in its own character set, converted to UTF-8. On a
-// failed conversion the nested text is made with depth + 1; at the limit it
-// is left empty, so a failing conversion cannot recurse without bound.
+// The locale's text in its own character set, converted to UTF-8; depth as
+// for raiseConversionError.
 std::string convertedErrorText(std::uint32_t code, int depth);
 
 [[noreturn]] void raiseConversionError(int depth) {
-    const std::uint32_t code = lastError();
-    std::string text = "Couldn't convert string: ";
-    if (depth < 1) {
-        text += convertedErrorText(code, depth + 1);
-    }
-    throw Exception(std::move(text));
+    vantok::raiseConversionError(lastError(), depth, convertedErrorText);
 }
 
 std::string toUtf8(const char* text, int depth) {

@@ -22,19 +22,12 @@ std::wstring wideName(std::string_view name) {
     return std::wstring(utf16.begin(), utf16.end());
 }
 
-// How deep "Couldn't convert string: " texts may nest: the text for a failed
-// conversion inside one is left empty.
-constexpr int kConversionDepth = 1;
-
-std::string errorText(DWORD code, int depth);
+// The system's text for code, from the ANSI code page to UTF-8; depth as
+// for raiseConversionError.
+std::string errorText(std::uint32_t code, int depth);
 
 [[noreturn]] void raiseConversionError(int depth) {
-    const DWORD code = GetLastError();
-    std::string text = "Couldn't convert string: ";
-    if (depth < kConversionDepth) {
-        text += errorText(code, depth + 1);
-    }
-    throw Exception(std::move(text));
+    vantok::raiseConversionError(GetLastError(), depth, errorText);
 }
 
 // A checked name in the ANSI code page.
@@ -87,7 +80,7 @@ public:
     char* text = nullptr;
 };
 
-std::string errorText(DWORD code, int depth) {
+std::string errorText(std::uint32_t code, int depth) {
     LocalBuffer buffer;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,

@@ -22,9 +22,6 @@ namespace {
 // The most a single ReadFile or WriteFile is asked to move.
 constexpr std::size_t kLargestTransfer = std::size_t{1} << 30U;
 
-// How many names the search for a free temporary name tries.
-constexpr unsigned kTemporaryNames = 100;
-
 // The longest last component, in UTF-16 units, that Windows file systems hold.
 constexpr std::size_t kLongestComponent = 255;
 
@@ -56,13 +53,7 @@ bool isDirectory(const PlatformName& name) {
 // It is short whatever path's last component is, so that any name the file
 // system takes can be written.
 std::string temporaryName(std::string_view path, unsigned attempt) {
-    std::string name(folderPart(path));
-    name += ".vantok-";
-    name += std::to_string(GetCurrentProcessId());
-    name += "-";
-    name += std::to_string(attempt);
-    name += ".tmp";
-    return name;
+    return std::string(folderPart(path)) + temporaryFileName(GetCurrentProcessId(), attempt);
 }
 
 BOOL moveFile(const PlatformName& from, const PlatformName& to, DWORD flags) {
@@ -212,7 +203,7 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
         HANDLE file = openFile(temporary, GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
-            if (code != ERROR_FILE_EXISTS || attempt + 1 == kTemporaryNames) {
+            if (code != ERROR_FILE_EXISTS || attempt + 1 == kTemporaryNameAttempts) {
                 raiseFileError(path, code);
             }
             continue;

@@ -34,25 +34,22 @@ inline std::uint32_t writeFully(int fd, std::span<const std::byte> bytes) {
 }
 
 inline FileKind kindOf(mode_t mode) {
-    if (S_ISREG(mode)) {
-        return FileKind::kRegular;
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return FileKind::kRegular;
+        case S_IFDIR:
+            return FileKind::kDirectory;
+        case S_IFIFO:
+            return FileKind::kFifo;
+        case S_IFSOCK:
+            return FileKind::kSocket;
+        case S_IFCHR:
+            return FileKind::kCharacterDevice;
+        case S_IFBLK:
+            return FileKind::kBlockDevice;
+        default:
+            return FileKind::kOther;
     }
-    if (S_ISDIR(mode)) {
-        return FileKind::kDirectory;
-    }
-    if (S_ISFIFO(mode)) {
-        return FileKind::kFifo;
-    }
-    if (S_ISSOCK(mode)) {
-        return FileKind::kSocket;
-    }
-    if (S_ISCHR(mode)) {
-        return FileKind::kCharacterDevice;
-    }
-    if (S_ISBLK(mode)) {
-        return FileKind::kBlockDevice;
-    }
-    return FileKind::kOther;
 }
 
 }  // namespace vantok::posix

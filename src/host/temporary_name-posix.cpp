@@ -3,18 +3,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <string>
+
+#include "core/fileio/file_services.h"
 
 namespace vantok::posix {
 
 namespace {
 
 constexpr std::array kSignals = {SIGINT, SIGTERM, SIGHUP};
-// How many names the search for a free one tries.
-constexpr unsigned kAttempts = 100;
 
 // What the signal handler needs, in plain storage: the one temporary name
 // that exists, if any, and its folder.
@@ -33,13 +34,14 @@ extern "C" void removeAndReraise(int signal) {
 }
 
 void formName(unsigned attempt) {
-    std::snprintf(temporary, sizeof temporary, ".vantok-%ld-%u.tmp", static_cast<long>(::getpid()),
-                  attempt);
+    const std::string name = temporaryFileName(static_cast<std::uint64_t>(::getpid()), attempt);
+    name.copy(temporary, sizeof temporary - 1);
+    temporary[std::min(name.size(), sizeof temporary - 1)] = '\0';
 }
 
 template <typename Make>
 std::uint32_t makeFreeName(Make make) {
-    for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         formName(attempt);
         if (make()) {
             armed = 1;

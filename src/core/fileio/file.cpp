@@ -1,5 +1,6 @@
 // File services above the host: each operation goes to the host in use,
 // and File keeps its own state, so that no host repeats it.
+#include <string>
 #include <utility>
 
 #include "core/fileio/file_services.h"
@@ -81,6 +82,19 @@ void raiseFileError(std::string_view name, std::uint32_t code) {
     text += ": ";
     text += systemErrorText(code);
     throw FileException(std::move(text), code);
+}
+
+std::string temporaryFileName(std::uint64_t processId, unsigned attempt) {
+    return ".vantok-" + std::to_string(processId) + "-" + std::to_string(attempt) + ".tmp";
+}
+
+void raiseConversionError(std::uint32_t code, int depth,
+                          std::string (*textAt)(std::uint32_t code, int depth)) {
+    std::string text = "Couldn't convert string: ";
+    if (depth < kConversionDepth) {
+        text += textAt(code, depth + 1);
+    }
+    throw Exception(std::move(text));
 }
 
 void raiseOpenError(std::string_view name) {

@@ -207,6 +207,23 @@ void requireWellFormedName(std::string_view name);
 // Raises OpenException for name.
 [[noreturn]] void raiseOpenError(std::string_view name);
 
+// The name of writeFileSafely's temporary file, attempt after attempt:
+// ".vantok-PID-N.tmp", short whatever the name it stands for.
+std::string temporaryFileName(std::uint64_t processId, unsigned attempt);
+
+// How many temporary names writeFileSafely tries before it gives up.
+inline constexpr unsigned kTemporaryNameAttempts = 100;
+
+// How deep "Couldn't convert string: " texts nest: the system text inside
+// one is made at depth + 1, and left empty past this depth, so that a
+// conversion that keeps failing cannot recurse without bound.
+inline constexpr int kConversionDepth = 1;
+
+// Raises Exception "Couldn't convert string: " and the system text of code,
+// which textAt makes (textAt(code, depth + 1)) unless depth is the deepest.
+[[noreturn]] void raiseConversionError(std::uint32_t code, int depth,
+                                       std::string (*textAt)(std::uint32_t code, int depth));
+
 // Raises FileException "NAME: not a regular file (a KIND)".
 [[noreturn]] void raiseNotRegular(std::string_view name, FileKind kind);
 
