@@ -18,6 +18,14 @@ namespace vantok::testing {
 
 namespace {
 
+// A sanitized binary reserves terabytes of address space up front, and its
+// leak check cannot run under ptrace: the runs below adapt to it.
+#ifdef VANTOK_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 [[noreturn]] void fail(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -58,27 +66,23 @@ std::vector<std::string> childEnvironment(const RunOptions& options) {
     }
     const char* inherited = std::getenv("ASAN_OPTIONS");
     std::string asanOptions = inherited != nullptr ? inherited : "";
-#ifdef VANTOK_SANITIZED
-    // AddressSanitizer reserves terabytes of address space up front, so an
-    // address-space limit would stop the binary before it starts; its own
-    // allocation limit stands in for it.
-    if (options.addressSpaceLimit) {
+    // An address-space limit would stop a sanitized binary before it
+    // starts; AddressSanitizer's own allocation limit stands in for it.
+    if (kSanitized && options.addressSpaceLimit) {
         asanOptions += ":allocator_may_return_null=1:max_allocation_size_mb=" +
                        std::to_string(*options.addressSpaceLimit >> 20U);
     }
-    // LeakSanitizer cannot run under ptrace: a traced binary would end in
-    // its fatal error instead of its own exit.
-    if (!options.wrapper.empty()) {
+    // A traced binary would end in LeakSanitizer's fatal error instead of
+    // its own exit.
+    if (kSanitized && !options.wrapper.empty()) {
         asanOptions += ":detect_leaks=0";
     }
-#endif
     if (!asanOptions.empty()) {
         environment.push_back("ASAN_OPTIONS=" + asanOptions);
     }
     return environment;
 }
 
-#ifdef VANTOK_SANITIZED
 // AddressSanitizer says when its allocation limit turns a request down, even
 // though the program then sees a null pointer as it asked to: the one line
 // that the stand-in for an address-space limit adds.
@@ -96,7 +100,93 @@ std::string withoutAllocationWarnings(const std::string& err) {
     }
     return kept;
 }
-#endif
+
+// The ends of standard output that a run needs besides plain files: a
+// pseudo-terminal or a pipe whose reading end is closed.
+struct OutputEnds {
+    int terminal = -1;
+    int terminalChild = -1;
+    int closedPipe[2] = {-1, -1};
+};
+
+OutputEnds openOutputEnds(StandardOutput output) {
+    OutputEnds ends;
+    if (output == StandardOutput::kTerminal) {
+        // Raw, so that the terminal hands back exactly the bytes written.
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&ends.terminal, &ends.terminalChild, nullptr, &raw, nullptr) != 0) {
+            fail("openpty");
+        }
+    }
+    if (output == StandardOutput::kClosedPipe) {
+        if (::pipe(ends.closedPipe) != 0) {
+            fail("pipe");
+        }
+        ::close(ends.closedPipe[0]);
+    }
+    return ends;
+}
+
+// In the child: its standard streams, folder and limits, then the binary.
+// Only async-signal-safe calls.
+[[noreturn]] void startChild(const RunOptions& options, const OutputEnds& ends,
+                             const std::string& outPath, const std::string& errPath,
+                             std::vector<char*>& argv, std::vector<char*>& environment) {
+    int out = -1;
+    switch (options.output) {
+        case StandardOutput::kCaptured:
+            out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            break;
+        case StandardOutput::kClosedPipe:
+            out = ends.closedPipe[1];
+            break;
+        case StandardOutput::kDevFull:
+            out = ::open("/dev/full", O_WRONLY);
+            break;
+        case StandardOutput::kTerminal:
+            out = ends.terminalChild;
+            break;
+    }
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0 || ::chdir(options.directory.c_str()) != 0) {
+        ::_exit(126);
+    }
+    if (!kSanitized && options.addressSpaceLimit) {
+        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            ::_exit(126);
+        }
+    }
+    if (options.fileSizeLimit) {
+        const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(126);
+        }
+    }
+    ::execvpe(argv[0], argv.data(), environment.data());
+    ::_exit(127);
+}
+
+// Waits for the child and fills in how it ended.
+void waitFor(pid_t pid, RunResult& result) {
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) {
+            fail("wait4");
+        }
+    }
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.peakKiB = usage.ru_maxrss;
+}
 
 }  // namespace
 
@@ -116,104 +206,35 @@ RunResult runCommand(const std::string& binary, const std::vector<std::string>& 
     std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> environmentPointers = pointers(environment);
-
-    int terminal = -1;
-    int terminalChild = -1;
-    if (options.output == StandardOutput::kTerminal) {
-        // Raw, so that the terminal hands back exactly the bytes written.
-        termios raw{};
-        ::cfmakeraw(&raw);
-        if (::openpty(&terminal, &terminalChild, nullptr, &raw, nullptr) != 0) {
-            fail("openpty");
-        }
-    }
-    int closedPipe[2] = {-1, -1};
-    if (options.output == StandardOutput::kClosedPipe) {
-        if (::pipe(closedPipe) != 0) {
-            fail("pipe");
-        }
-        ::close(closedPipe[0]);
-    }
+    OutputEnds ends = openOutputEnds(options.output);
 
     const pid_t pid = ::fork();
     if (pid < 0) {
         fail("fork");
     }
     if (pid == 0) {
-        // Only async-signal-safe calls from here on.
-        int out = -1;
-        switch (options.output) {
-            case StandardOutput::kCaptured:
-                out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                break;
-            case StandardOutput::kClosedPipe:
-                out = closedPipe[1];
-                break;
-            case StandardOutput::kDevFull:
-                out = ::open("/dev/full", O_WRONLY);
-                break;
-            case StandardOutput::kTerminal:
-                out = terminalChild;
-                break;
-        }
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-            ::dup2(err, 2) < 0 || ::chdir(options.directory.c_str()) != 0) {
-            ::_exit(126);
-        }
-#ifndef VANTOK_SANITIZED
-        if (options.addressSpaceLimit) {
-            const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
-            if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-                ::_exit(126);
-            }
-        }
-#endif
-        if (options.fileSizeLimit) {
-            const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-            if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-                ::_exit(126);
-            }
-        }
-        ::execvpe(argvPointers[0], argvPointers.data(), environmentPointers.data());
-        ::_exit(127);
+        startChild(options, ends, outPath, errPath, argvPointers, environmentPointers);
     }
 
     RunResult result;
-    if (closedPipe[1] >= 0) {
-        ::close(closedPipe[1]);
+    if (ends.closedPipe[1] >= 0) {
+        ::close(ends.closedPipe[1]);
     }
-    if (terminal >= 0) {
-        ::close(terminalChild);
+    if (ends.terminal >= 0) {
+        ::close(ends.terminalChild);
         // Read while the child runs, so that a full terminal cannot stall it;
         // the read ends with EIO once the child has closed its side.
-        result.out = drain(terminal);
-        ::close(terminal);
+        result.out = drain(ends.terminal);
+        ::close(ends.terminal);
     }
-    int status = 0;
-    struct rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR) {
-            fail("wait4");
-        }
-    }
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
-    result.peakKiB = usage.ru_maxrss;
+    waitFor(pid, result);
     if (options.output == StandardOutput::kCaptured) {
         result.out = readFile(outPath).value_or("");
     }
     result.err = readFile(errPath).value_or("");
-#ifdef VANTOK_SANITIZED
-    if (options.addressSpaceLimit) {
+    if (kSanitized && options.addressSpaceLimit) {
         result.err = withoutAllocationWarnings(result.err);
     }
-#endif
     return result;
 }
 
