@@ -304,9 +304,9 @@ void PrintTo(const Kill& c, std::ostream* os) { *os << c.title; }
 class JoinKilled : public JoinOutputTest, public ::testing::WithParamInterface<Kill> {};
 
 TEST_P(JoinKilled, AtEveryCallLeavesTheOldFileOrTheNew) {
-#ifdef VANTOK_SANITIZED
-    GTEST_SKIP() << "the sanitizers' runtime adds calls of its own";
-#endif
+    if (sanitizedBuild()) {
+        GTEST_SKIP() << "the sanitizers' runtime adds calls of its own";
+    }
     const Kill& c = GetParam();
     const std::vector<std::string> args = c.replace
                                               ? std::vector<std::string>{"--force", "p", "out.bin"}

@@ -64,12 +64,12 @@ std::vector<std::string> names(const std::vector<Call>& calls) {
 class SyscallTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifdef VANTOK_SANITIZED
         // The sanitizers' runtime makes calls of its own (its allocator maps
         // memory, its leak check runs at exit): only the plain build shows
         // the tool's own calls.
-        GTEST_SKIP() << "the calls of a sanitized build are not the tool's own";
-#endif
+        if (sanitizedBuild()) {
+            GTEST_SKIP() << "the calls of a sanitized build are not the tool's own";
+        }
     }
 };
 

@@ -190,6 +190,8 @@ void waitFor(pid_t pid, RunResult& result) {
 
 }  // namespace
 
+bool sanitizedBuild() { return kSanitized; }
+
 std::string vantokBinary() { return VANTOK_BINARY; }
 std::string listBinary() { return VANTOK_LIST_BINARY; }
 std::string joinBinary() { return VANTOK_JOIN_BINARY; }

@@ -39,6 +39,9 @@ struct RunResult {
     long peakKiB = 0;     // its peak resident memory
 };
 
+// Whether the commands under test were built with the sanitizers.
+bool sanitizedBuild();
+
 // The paths of the built commands.
 std::string vantokBinary();
 std::string listBinary();
