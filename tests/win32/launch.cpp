@@ -103,14 +103,18 @@ Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem
 }
 
 std::string systemText(DWORD code) {
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&buffer),
-        0, nullptr);
-    std::string text(buffer, length >= 2 ? length - 2 : length);
-    LocalFree(buffer);
-    return text;
+    // The tests' own copy of Wine's English texts, not asked of the system
+    // that the tool asks.
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+            return "File not found.";
+        case ERROR_INVALID_NAME:
+            return "Invalid name.";
+        case ERROR_SHARING_VIOLATION:
+            return "Sharing violation.";
+        default:
+            return "<no text for code " + std::to_string(code) + " in the tests>";
+    }
 }
 
 bool ansiHost() { return GetVersion() >= 0x80000000U; }

@@ -24,8 +24,8 @@ Launched launchVantok(const std::string& commandLine, const std::filesystem::pat
 // the ANSI code page does not have.
 Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory);
 
-// The system's text for an error code as vantok composes it: FormatMessageA
-// without its final CR LF.
+// The system's text for an error code as the tool prints it, for the codes
+// the tests meet: Wine's English wording, without the final CR LF.
 std::string systemText(DWORD code);
 
 // Whether this process, and so every process under the same prefix, uses
