@@ -1,35 +1,60 @@
-// The Windows host's choice between wide-character and ANSI file calls, and
-// what its files share to make those calls.
+// The Windows host's file calls, of the one kind chosen at start-up: the
+// wide-character calls on the Windows NT family, the ANSI calls where
+// GetVersion has bit 31 set. The choice is made once, in chooseFileCalls;
+// the host's files call fileCalls() and never ask which kind it is.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vantok::system {
 
-// Fixes the choice from GetVersion, once, before any file is touched: wide
-// calls on the Windows NT family (bit 31 clear), ANSI calls otherwise.
-void chooseFileCalls() noexcept;
-
-bool useWideCalls() noexcept;
-
-// UTF-8 of text in the ANSI code page. Raises Exception "Couldn't convert
-// string: " and the system text when the conversion fails.
-std::string ansiToUtf8(const std::string& text);
-
-// A name as the chosen kind of call takes it: in wide on the wide calls, in
-// ansi (the ANSI code page) otherwise. Raises UtfException when the name is
-// not well-formed UTF-8.
+// A name as the chosen kind of call takes it: in wide for the wide calls,
+// in ansi (the ANSI code page) for the ANSI calls. Raises UtfException when
+// the name is not well-formed UTF-8, and Exception "Couldn't convert
+// string: ..." when the code page cannot hold it.
 struct PlatformName {
     explicit PlatformName(std::string_view name);
     std::wstring wide;
     std::string ansi;
 };
 
-// CreateFileW or CreateFileA, as chosen; no security attributes, no template.
+struct FileCalls {
+    void (*convert)(std::string_view name, PlatformName& into);
+    // CreateFile with no security attributes and no template.
+    HANDLE (*createFile)(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
+                         DWORD flags);
+    // FindFirstFile, then FindClose: the size that the entry found records.
+    // False when the search finds nothing; GetLastError says why.
+    bool (*findSize)(const PlatformName& name, std::uint64_t& size);
+    DWORD (*attributes)(const PlatformName& name);
+    BOOL (*move)(const PlatformName& from, const PlatformName& to, DWORD flags);
+    BOOL (*remove)(const PlatformName& name);
+    // GetFullPathName, as UTF-8; nothing when the system cannot make one.
+    std::optional<std::string> (*fullPath)(const PlatformName& name);
+    // GetCommandLine, as UTF-8.
+    std::string (*commandLine)();
+};
+
+// Fixes the choice from GetVersion, once, before any file is touched.
+void chooseFileCalls() noexcept;
+
+const FileCalls& fileCalls() noexcept;
+
+// fileCalls().createFile.
 HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
                 DWORD flags);
+
+// UTF-8 of text in the ANSI code page. Raises Exception "Couldn't convert
+// string: " and the system text when the conversion fails.
+std::string ansiToUtf8(const std::string& text);
+
+// The system's text for code, from the ANSI code page to UTF-8, without its
+// final line break; depth as for raiseConversionError.
+std::string errorText(std::uint32_t code, int depth);
 
 }  // namespace vantok::system

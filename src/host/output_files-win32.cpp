@@ -37,12 +37,7 @@ std::string_view folderPart(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string_view();
 }
 
-DWORD fileAttributes(const PlatformName& name) {
-    if (useWideCalls()) {
-        return GetFileAttributesW(name.wide.c_str());
-    }
-    return GetFileAttributesA(name.ansi.c_str());
-}
+DWORD fileAttributes(const PlatformName& name) { return fileCalls().attributes(name); }
 
 bool isDirectory(const PlatformName& name) {
     const DWORD attributes = fileAttributes(name);
@@ -56,20 +51,6 @@ std::string temporaryName(std::string_view path, unsigned attempt) {
     return std::string(folderPart(path)) + temporaryFileName(GetCurrentProcessId(), attempt);
 }
 
-BOOL moveFile(const PlatformName& from, const PlatformName& to, DWORD flags) {
-    if (useWideCalls()) {
-        return MoveFileExW(from.wide.c_str(), to.wide.c_str(), flags);
-    }
-    return MoveFileExA(from.ansi.c_str(), to.ansi.c_str(), flags);
-}
-
-void removeFile(const PlatformName& name) {
-    if (useWideCalls()) {
-        DeleteFileW(name.wide.c_str());
-    } else {
-        DeleteFileA(name.ansi.c_str());
-    }
-}
 
 // Fills the new file, puts it on the disk, closes it and moves it from
 // temporary to target. Returns 0 or the error code of the step that failed;
@@ -95,40 +76,10 @@ DWORD fillAndMove(HANDLE file, std::span<const std::byte> bytes, const PlatformN
         code = GetLastError();
     }
     const DWORD replace = mayReplace ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (code == 0 && moveFile(temporary, target, replace | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    if (code == 0 && fileCalls().move(temporary, target, replace | MOVEFILE_WRITE_THROUGH) == FALSE) {
         code = GetLastError();
     }
     return code;
-}
-
-// The full path of name as UTF-8, or nothing when the system cannot make one.
-std::optional<std::string> fullPath(const PlatformName& name) {
-    // The first call measures, terminator included; the second fills.
-    if (useWideCalls()) {
-        const DWORD measured = GetFullPathNameW(name.wide.c_str(), 0, nullptr, nullptr);
-        if (measured == 0) {
-            return std::nullopt;
-        }
-        std::u16string path(measured, u'\0');
-        const DWORD filled = GetFullPathNameW(name.wide.c_str(), measured,
-                                              reinterpret_cast<wchar_t*>(path.data()), nullptr);
-        if (filled == 0 || filled >= measured) {
-            return std::nullopt;
-        }
-        path.resize(filled);
-        return utf16ToUtf8(path);
-    }
-    const DWORD measured = GetFullPathNameA(name.ansi.c_str(), 0, nullptr, nullptr);
-    if (measured == 0) {
-        return std::nullopt;
-    }
-    std::string path(measured, '\0');
-    const DWORD filled = GetFullPathNameA(name.ansi.c_str(), measured, path.data(), nullptr);
-    if (filled == 0 || filled >= measured) {
-        return std::nullopt;
-    }
-    path.resize(filled);
-    return ansiToUtf8(path);
 }
 
 }  // namespace
@@ -210,7 +161,7 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
         }
         const DWORD code = fillAndMove(file, bytes, temporary, target, mayReplace);
         if (code != 0) {
-            removeFile(temporary);
+            fileCalls().remove(temporary);
             raiseFileError(path, code);
         }
         return;
@@ -229,7 +180,7 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     identity.fits = utf8ToUtf16(leaf).size() <= kLongestComponent;
     // The full path names the file whatever the spelling; where the system
     // cannot make one (a path past its limits), the name as given stands in.
-    identity.name = fullPath(PlatformName(name)).value_or(name);
+    identity.name = fileCalls().fullPath(PlatformName(name)).value_or(name);
     // Windows names ignore case: two spellings of one file give one name.
     std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;

@@ -11,7 +11,6 @@
 
 #include "core/command_line.h"
 #include "core/exception.h"
-#include "core/fileio/utf8.h"
 #include "core/process_start.h"
 #include "host/file_calls-win32.h"
 
@@ -28,14 +27,6 @@ void startupOutOfMemory() {
         MessageBoxA(nullptr, kText, nullptr, MB_OK | MB_ICONERROR);
     }
     ExitProcess(1);
-}
-
-std::string commandLineAsUtf8() {
-    if (vantok::system::useWideCalls()) {
-        const std::wstring_view wide(GetCommandLineW());
-        return vantok::utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
-    }
-    return vantok::system::ansiToUtf8(GetCommandLineA());
 }
 
 std::string modulePath() {
@@ -59,7 +50,7 @@ std::vector<std::string> startProcess(int /*argc*/, char** /*argv*/) {
     std::set_new_handler(startupOutOfMemory);
     system::chooseFileCalls();
     std::vector<std::string> args = {modulePath()};
-    std::vector<std::string> split = splitCommandLine(commandLineAsUtf8());
+    std::vector<std::string> split = splitCommandLine(system::fileCalls().commandLine());
     args.insert(args.end(), std::make_move_iterator(split.begin()),
                 std::make_move_iterator(split.end()));
     std::set_new_handler(raiseOutOfMemory);

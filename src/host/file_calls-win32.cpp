@@ -1,0 +1,182 @@
+// The two kinds of file calls, and the code-page conversions they need.
+#include "host/file_calls-win32.h"
+
+#include "core/fileio/file_services.h"
+#include "core/fileio/utf8.h"
+
+namespace vantok::system {
+
+namespace {
+
+[[noreturn]] void raiseConversionError(int depth) {
+    vantok::raiseConversionError(GetLastError(), depth, errorText);
+}
+
+// A UTF-16 copy of a checked name.
+std::wstring wideName(std::string_view name) {
+    const std::u16string utf16 = utf8ToUtf16(name);
+    return std::wstring(utf16.begin(), utf16.end());
+}
+
+// A checked name in the ANSI code page.
+std::string ansiName(std::string_view name) {
+    if (isAscii(name)) {
+        return std::string(name);
+    }
+    const std::wstring wide = wideName(name);
+    const int measured =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (measured == 0) {
+        raiseConversionError(0);
+    }
+    std::string ansi(static_cast<std::size_t>(measured), '\0');
+    const int filled =
+        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), measured, nullptr, nullptr);
+    if (filled != measured) {
+        raiseConversionError(0);
+    }
+    ansi.pop_back();  // std::string keeps its own terminator
+    return ansi;
+}
+
+// UTF-8 of text in the ANSI code page; depth as for raiseConversionError.
+std::string ansiToUtf8(const std::string& text, int depth) {
+    if (isAscii(text)) {
+        return text;
+    }
+    const int measured = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (measured == 0) {
+        raiseConversionError(depth);
+    }
+    std::u16string wide(static_cast<std::size_t>(measured), u'\0');
+    const int filled = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1,
+                                           reinterpret_cast<wchar_t*>(wide.data()), measured);
+    if (filled != measured) {
+        raiseConversionError(depth);
+    }
+    wide.pop_back();  // the terminator
+    return utf16ToUtf8(wide);
+}
+
+// Frees the buffer that FormatMessageA allocated, on every path.
+class LocalBuffer {
+public:
+    LocalBuffer() = default;
+    LocalBuffer(const LocalBuffer&) = delete;
+    LocalBuffer& operator=(const LocalBuffer&) = delete;
+    ~LocalBuffer() { LocalFree(text); }
+    char* text = nullptr;
+};
+
+std::uint64_t recordedSize(DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32U) + low;
+}
+
+// GetFullPathName's two calls: the first measures, terminator included;
+// the second fills.
+template <typename Char, typename Call>
+std::optional<std::basic_string<Char>> fullPathOf(const Char* name, Call getFullPathName) {
+    const DWORD measured = getFullPathName(name, 0, nullptr, nullptr);
+    if (measured == 0) {
+        return std::nullopt;
+    }
+    std::basic_string<Char> path(measured, Char{});
+    const DWORD filled = getFullPathName(name, measured, path.data(), nullptr);
+    if (filled == 0 || filled >= measured) {
+        return std::nullopt;
+    }
+    path.resize(filled);
+    return path;
+}
+
+constexpr FileCalls kWideCalls = {
+    [](std::string_view name, PlatformName& into) { into.wide = wideName(name); },
+    [](const PlatformName& name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+        return CreateFileW(name.wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    },
+    [](const PlatformName& name, std::uint64_t& size) {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW(name.wide.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        FindClose(search);
+        size = recordedSize(found.nFileSizeHigh, found.nFileSizeLow);
+        return true;
+    },
+    [](const PlatformName& name) { return GetFileAttributesW(name.wide.c_str()); },
+    [](const PlatformName& from, const PlatformName& to, DWORD flags) {
+        return MoveFileExW(from.wide.c_str(), to.wide.c_str(), flags);
+    },
+    [](const PlatformName& name) { return DeleteFileW(name.wide.c_str()); },
+    [](const PlatformName& name) -> std::optional<std::string> {
+        const auto path = fullPathOf(name.wide.c_str(), GetFullPathNameW);
+        if (!path) {
+            return std::nullopt;
+        }
+        return utf16ToUtf8(std::u16string(path->begin(), path->end()));
+    },
+    [] {
+        const std::wstring_view line(GetCommandLineW());
+        return utf16ToUtf8(std::u16string(line.begin(), line.end()));
+    },
+};
+
+constexpr FileCalls kAnsiCalls = {
+    [](std::string_view name, PlatformName& into) { into.ansi = ansiName(name); },
+    [](const PlatformName& name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+        return CreateFileA(name.ansi.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    },
+    [](const PlatformName& name, std::uint64_t& size) {
+        WIN32_FIND_DATAA found{};
+        const HANDLE search = FindFirstFileA(name.ansi.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        FindClose(search);
+        size = recordedSize(found.nFileSizeHigh, found.nFileSizeLow);
+        return true;
+    },
+    [](const PlatformName& name) { return GetFileAttributesA(name.ansi.c_str()); },
+    [](const PlatformName& from, const PlatformName& to, DWORD flags) {
+        return MoveFileExA(from.ansi.c_str(), to.ansi.c_str(), flags);
+    },
+    [](const PlatformName& name) { return DeleteFileA(name.ansi.c_str()); },
+    [](const PlatformName& name) -> std::optional<std::string> {
+        const auto path = fullPathOf(name.ansi.c_str(), GetFullPathNameA);
+        if (!path) {
+            return std::nullopt;
+        }
+        return ansiToUtf8(*path, 0);
+    },
+    [] { return ansiToUtf8(GetCommandLineA(), 0); },
+};
+
+const FileCalls* chosen = &kWideCalls;
+
+}  // namespace
+
+void chooseFileCalls() noexcept { chosen = GetVersion() < 0x80000000U ? &kWideCalls : &kAnsiCalls; }
+
+const FileCalls& fileCalls() noexcept { return *chosen; }
+
+PlatformName::PlatformName(std::string_view name) {
+    requireWellFormedName(name);
+    fileCalls().convert(name, *this);
+}
+
+std::string ansiToUtf8(const std::string& text) { return ansiToUtf8(text, 0); }
+
+std::string errorText(std::uint32_t code, int depth) {
+    LocalBuffer buffer;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
+        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<LPSTR>(&buffer.text), 0, nullptr);
+    // System texts end in CR LF; drop the last two characters, whatever they are.
+    const DWORD kept = length >= 2 ? length - 2 : length;
+    const std::string text = kept > 0 ? std::string(buffer.text, kept) : std::string();
+    return ansiToUtf8(text, depth);
+}
+
+}  // namespace vantok::system
