@@ -9,6 +9,7 @@
 
 #include "core/console.h"
 #include "core/exception.h"
+#include "core/process_start.h"
 
 namespace vantok {
 
@@ -36,6 +37,13 @@ int runTool(BuildArguments buildArguments, Command command) noexcept {
     }
     flushOutput();
     return status;
+}
+
+// runTool over the process's own argument list, as every command's main
+// starts.
+template <typename Command>
+int runTool(int argc, char** argv, Command command) noexcept {
+    return runTool([argc, argv] { return startProcess(argc, argv); }, command);
 }
 
 }  // namespace vantok

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "core/fileio/file_services.h"
 
@@ -34,22 +35,20 @@ inline std::uint32_t writeFully(int fd, std::span<const std::byte> bytes) {
 }
 
 inline FileKind kindOf(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFREG:
-            return FileKind::kRegular;
-        case S_IFDIR:
-            return FileKind::kDirectory;
-        case S_IFIFO:
-            return FileKind::kFifo;
-        case S_IFSOCK:
-            return FileKind::kSocket;
-        case S_IFCHR:
-            return FileKind::kCharacterDevice;
-        case S_IFBLK:
-            return FileKind::kBlockDevice;
-        default:
-            return FileKind::kOther;
+    constexpr std::pair<mode_t, FileKind> kKinds[] = {
+        {S_IFREG, FileKind::kRegular},
+        {S_IFDIR, FileKind::kDirectory},
+        {S_IFIFO, FileKind::kFifo},
+        {S_IFSOCK, FileKind::kSocket},
+        {S_IFCHR, FileKind::kCharacterDevice},
+        {S_IFBLK, FileKind::kBlockDevice},
+    };
+    for (const auto& [type, kind] : kKinds) {
+        if ((mode & S_IFMT) == type) {
+            return kind;
+        }
     }
+    return FileKind::kOther;
 }
 
 }  // namespace vantok::posix

@@ -6,7 +6,6 @@
 #include "commands/companion.h"
 #include "commands/join/join.h"
 #include "core/exception.h"
-#include "core/process_start.h"
 #include "core/tool.h"
 
 namespace {
@@ -47,7 +46,7 @@ int runJoin(const vantok::ParsedArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vantok::runTool(
-        [argc, argv] { return vantok::startProcess(argc, argv); },
-        [](std::span<const std::string> args) { return vantok::runCompanion(args, kJoin); });
+    return vantok::runTool(argc, argv, [](std::span<const std::string> args) {
+        return vantok::runCompanion(args, kJoin);
+    });
 }

@@ -6,7 +6,6 @@
 
 #include "commands/companion.h"
 #include "commands/list/listing.h"
-#include "core/process_start.h"
 #include "core/tool.h"
 
 namespace {
@@ -39,7 +38,7 @@ constexpr vantok::CompanionCommand kList = {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vantok::runTool(
-        [argc, argv] { return vantok::startProcess(argc, argv); },
-        [](std::span<const std::string> args) { return vantok::runCompanion(args, kList); });
+    return vantok::runTool(argc, argv, [](std::span<const std::string> args) {
+        return vantok::runCompanion(args, kList);
+    });
 }

@@ -1,9 +1,5 @@
 // vantok FILE...: cuts each container into its 24 piece files.
 #include "commands/vantok/run.h"
-#include "core/process_start.h"
 #include "core/tool.h"
 
-int main(int argc, char** argv) {
-    return vantok::runTool([argc, argv] { return vantok::startProcess(argc, argv); },
-                           vantok::runArguments);
-}
+int main(int argc, char** argv) { return vantok::runTool(argc, argv, vantok::runArguments); }

@@ -105,32 +105,16 @@ void raiseOpenError(std::string_view name) {
 }
 
 void raiseNotRegular(std::string_view name, FileKind kind) {
+    // In the order of FileKind.
+    constexpr std::string_view kKinds[] = {
+        "a special file",  // kRegular: never refused
+        "a directory",        "a FIFO",         "a socket",
+        "a character device", "a block device", "a symbolic link to nothing",
+        "a special file",  // kOther
+    };
     std::string text(name);
     text += ": not a regular file (";
-    switch (kind) {
-        case FileKind::kDirectory:
-            text += "a directory";
-            break;
-        case FileKind::kFifo:
-            text += "a FIFO";
-            break;
-        case FileKind::kSocket:
-            text += "a socket";
-            break;
-        case FileKind::kCharacterDevice:
-            text += "a character device";
-            break;
-        case FileKind::kBlockDevice:
-            text += "a block device";
-            break;
-        case FileKind::kDanglingLink:
-            text += "a symbolic link to nothing";
-            break;
-        case FileKind::kRegular:
-        case FileKind::kOther:
-            text += "a special file";
-            break;
-    }
+    text += kKinds[static_cast<std::size_t>(kind)];
     text += ")";
     throw FileException(std::move(text), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace vantok {
 
@@ -9,10 +10,25 @@ namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
 
+// The lead bytes of well-formed sequences, with their length and the range
+// of the second byte, which rules out overlong forms, surrogates and code
+// points above U+10FFFF (RFC 3629, section 4). Later bytes are 0x80..0xBF.
+struct LeadBytes {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::size_t length;
+    std::uint32_t secondLow;
+    std::uint32_t secondHigh;
+};
+
+constexpr LeadBytes kLeadBytes[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 // The well-formed sequence at the start of bytes: its length (0 when it is
-// ill-formed) and its code point. The second byte's range depends on the
-// lead byte (RFC 3629, section 4): it rules out overlong forms, surrogates
-// and code points above U+10FFFF.
+// ill-formed) and its code point.
 struct Decoded {
     std::size_t length = 0;
     std::uint32_t codePoint = 0;
@@ -26,42 +42,21 @@ Decoded decodeOne(std::string_view bytes) noexcept {
     if (lead < 0x80U) {
         return {1, lead};
     }
-    std::size_t length = 0;
-    std::uint32_t secondLow = 0x80U;
-    std::uint32_t secondHigh = 0xBFU;
-    std::uint32_t codePoint = 0;
-    if (lead >= 0xC2U && lead <= 0xDFU) {
-        length = 2;
-        codePoint = lead & 0x1FU;
-    } else if (lead >= 0xE0U && lead <= 0xEFU) {
-        length = 3;
-        codePoint = lead & 0x0FU;
-        if (lead == 0xE0U) {
-            secondLow = 0xA0U;
-        } else if (lead == 0xEDU) {
-            secondHigh = 0x9FU;
-        }
-    } else if (lead >= 0xF0U && lead <= 0xF4U) {
-        length = 4;
-        codePoint = lead & 0x07U;
-        if (lead == 0xF0U) {
-            secondLow = 0x90U;
-        } else if (lead == 0xF4U) {
-            secondHigh = 0x8FU;
-        }
-    } else {
+    const auto* const kind =
+        std::find_if(std::begin(kLeadBytes), std::end(kLeadBytes),
+                     [&](const LeadBytes& k) { return lead >= k.first && lead <= k.last; });
+    if (kind == std::end(kLeadBytes) || bytes.size() < kind->length ||
+        byteAt(1) < kind->secondLow || byteAt(1) > kind->secondHigh) {
         return {};
     }
-    if (bytes.size() < length || byteAt(1) < secondLow || byteAt(1) > secondHigh) {
-        return {};
-    }
-    for (std::size_t i = 1; i < length; ++i) {
+    std::uint32_t codePoint = lead & (0x7FU >> kind->length);
+    for (std::size_t i = 1; i < kind->length; ++i) {
         if (!isContinuation(static_cast<unsigned char>(bytes[i]))) {
             return {};
         }
         codePoint = (codePoint << 6U) | (byteAt(i) & 0x3FU);
     }
-    return {length, codePoint};
+    return {kind->length, codePoint};
 }
 
 }  // namespace
