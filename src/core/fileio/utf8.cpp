@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 namespace vantok {
 
@@ -42,21 +41,24 @@ Decoded decodeOne(std::string_view bytes) noexcept {
     if (lead < 0x80U) {
         return {1, lead};
     }
-    const auto* const kind =
-        std::find_if(std::begin(kLeadBytes), std::end(kLeadBytes),
-                     [&](const LeadBytes& k) { return lead >= k.first && lead <= k.last; });
-    if (kind == std::end(kLeadBytes) || bytes.size() < kind->length ||
-        byteAt(1) < kind->secondLow || byteAt(1) > kind->secondHigh) {
-        return {};
-    }
-    std::uint32_t codePoint = lead & (0x7FU >> kind->length);
-    for (std::size_t i = 1; i < kind->length; ++i) {
-        if (!isContinuation(static_cast<unsigned char>(bytes[i]))) {
+    for (const LeadBytes& kind : kLeadBytes) {
+        if (lead < kind.first || lead > kind.last) {
+            continue;
+        }
+        const std::size_t length = kind.length;
+        if (bytes.size() < length || byteAt(1) < kind.secondLow || byteAt(1) > kind.secondHigh) {
             return {};
         }
-        codePoint = (codePoint << 6U) | (byteAt(i) & 0x3FU);
+        std::uint32_t codePoint = lead & (0x7FU >> length);
+        for (std::size_t i = 1; i < length; ++i) {
+            if (!isContinuation(static_cast<unsigned char>(bytes[i]))) {
+                return {};
+            }
+            codePoint = (codePoint << 6U) | (byteAt(i) & 0x3FU);
+        }
+        return {length, codePoint};
     }
-    return {kind->length, codePoint};
+    return {};
 }
 
 }  // namespace
