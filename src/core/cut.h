@@ -44,9 +44,6 @@ public:
 // puts in front of it the files that earlier arguments would have written.
 class ContainerSource {
 public:
-    ContainerSource() = default;
-    ContainerSource(const ContainerSource&) = delete;
-    ContainerSource& operator=(const ContainerSource&) = delete;
     virtual ~ContainerSource() = default;
 
     virtual std::uint64_t querySize(const std::string& name);
