@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/container.h"
+#include "support/files.h"
 
 namespace vantok::testing {
 
@@ -23,12 +24,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-// Writes bytes to path, replacing what was there.
-void writeFile(const std::filesystem::path& path, const std::string& bytes);
-
-// The file's bytes, or nothing when there is no such file.
-std::optional<std::string> readFile(const std::filesystem::path& path);
 
 // Everything under dir, by path relative to it: a file's bytes, "<dir>" for
 // a directory, "<link> TARGET" for a symbolic link, "<fifo>", "<device>" or

@@ -7,28 +7,18 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/container.h"
+#include "support/files.h"
 #include "win32/launch.h"
 
 namespace vantok::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class Win32CliTest : public ::testing::Test {
 protected:
@@ -243,7 +233,7 @@ TEST_F(Win32CliTest, JoinThenCutGivesBackThePieces) {
         dir, "vantok-join.exe");
     EXPECT_EQ(joined.err, "");
     EXPECT_EQ(joined.exitCode, 0U);
-    const std::string container = readFile(dir / L"caf\u00E9.bin");
+    const std::string container = readFile(dir / L"caf\u00E9.bin").value();
     ASSERT_GE(container.size(), 48U);
     const Launched cut = run("vantok caf\xE9.bin");
     EXPECT_EQ(cut.out, "");
