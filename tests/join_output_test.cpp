@@ -237,7 +237,10 @@ protected:
         RunOptions options;
         options.directory = dir.path();
         const RunResult mounted = runCommand("bindfs", {"--no-allow-other", "src", "mnt"}, options);
-        ASSERT_EQ(mounted.exitStatus, 0) << mounted.err;
+        if (mounted.exitStatus != 0) {
+            // /dev/fuse is there, but this machine does not let it be mounted.
+            GTEST_SKIP() << "bindfs could not mount: " << mounted.err;
+        }
         mounted_ = true;
     }
     void TearDown() override {
