@@ -9,7 +9,7 @@ std::string_view baseName(std::string_view argument) noexcept {
 std::string pieceName(std::string_view base, std::size_t index) {
     constexpr std::string_view kHexDigits = "0123456789abcdef";
     std::string name;
-    name.reserve(base.size() + 4);
+    name.reserve(base.size() + kPieceSuffixLength);
     name += base;
     name += '.';
     name += kHexDigits[(index >> 8U) & 0xFU];
@@ -19,10 +19,10 @@ std::string pieceName(std::string_view base, std::size_t index) {
 }
 
 bool endsLikeAPiece(std::string_view name) noexcept {
-    if (name.size() < 4) {
+    if (name.size() < kPieceSuffixLength) {
         return false;
     }
-    const std::string_view suffix = name.substr(name.size() - 4);
+    const std::string_view suffix = name.substr(name.size() - kPieceSuffixLength);
     const char last = suffix[3];
     const bool digit = last >= '0' && last <= '9';
     const bool letter = (last >= 'a' && last <= 'f') || (last >= 'A' && last <= 'F');

@@ -11,6 +11,9 @@ namespace vantok {
 // directory part); the whole argument when it has none.
 std::string_view baseName(std::string_view argument) noexcept;
 
+// How many characters a piece name adds to its base: ".00b".
+inline constexpr std::size_t kPieceSuffixLength = 4;
+
 // base, ".", and index as three lower-case hexadecimal digits: "a.00b".
 std::string pieceName(std::string_view base, std::size_t index);
 

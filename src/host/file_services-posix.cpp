@@ -32,20 +32,8 @@ using posix::lastError;
 // early reports ENODATA: the file holds less than the size it reported.
 std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
     std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(fd, bytes + done, count - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return lastError();
-        }
-        if (got == 0) {
-            return ENODATA;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return 0;
+    const std::uint32_t code = posix::readUpTo(fd, {bytes, count}, done);
+    return code != 0 || done == count ? code : ENODATA;
 }
 
 // The locale's text in its own character set, converted to UTF-8; depth as

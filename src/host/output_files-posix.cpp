@@ -215,20 +215,10 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
     }
     // To the end, whatever size the file reports (a /proc file says 0).
     std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const std::uint32_t code = lastError();
-            ::close(fd);
-            raiseFileError(name, code);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
+    const std::uint32_t code = posix::readUpTo(fd, buffer, done);
+    if (code != 0) {
+        ::close(fd);
+        raiseFileError(name, code);
     }
     if (::close(fd) != 0) {
         raiseFileError(name, lastError());

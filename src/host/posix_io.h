@@ -15,6 +15,26 @@ namespace vantok::posix {
 
 inline std::uint32_t lastError() { return static_cast<std::uint32_t>(errno); }
 
+// Reads into bytes until they are full or the file ends, into done.
+// Returns 0 or the error code of the read that failed.
+inline std::uint32_t readUpTo(int fd, std::span<std::byte> bytes, std::size_t& done) {
+    done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return lastError();
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
 // Writes all of bytes to fd. Returns 0 or the error code of the write that
 // failed.
 inline std::uint32_t writeFully(int fd, std::span<const std::byte> bytes) {

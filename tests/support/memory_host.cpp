@@ -19,6 +19,17 @@ FileHandle nextHandle = 1;
 std::string out;
 std::string err;
 
+// The stored file of that name; FileException "NAME: No such file or
+// directory" when there is none.
+const std::string& storedFile(const std::string& name) {
+    requireWellFormedName(name);
+    const auto found = storedFiles.find(name);
+    if (found == storedFiles.end()) {
+        raiseFileError(name, ENOENT);
+    }
+    return found->second;
+}
+
 class MemoryHost final : public Host {
 public:
     std::string systemErrorText(std::uint32_t code) override {
@@ -26,22 +37,13 @@ public:
     }
 
     std::uint64_t querySize(const std::string& name) override {
-        requireWellFormedName(name);
-        const auto found = storedFiles.find(name);
-        if (found == storedFiles.end()) {
-            raiseFileError(name, ENOENT);
-        }
+        const std::string& bytes = storedFile(name);
         const auto reported = reportedSizes.find(name);
-        return reported != reportedSizes.end() ? reported->second : found->second.size();
+        return reported != reportedSizes.end() ? reported->second : bytes.size();
     }
 
     FileContents readWhole(const std::string& name, std::size_t limit) override {
-        requireWellFormedName(name);
-        const auto found = storedFiles.find(name);
-        if (found == storedFiles.end()) {
-            raiseFileError(name, ENOENT);
-        }
-        const std::string& bytes = found->second;
+        const std::string& bytes = storedFile(name);
         const std::size_t count = std::min(bytes.size(), limit);
         auto copy = std::make_unique<std::byte[]>(count);
         std::memcpy(copy.get(), bytes.data(), count);
@@ -49,13 +51,9 @@ public:
     }
 
     std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override {
-        requireWellFormedName(name);
-        const auto found = storedFiles.find(name);
-        if (found == storedFiles.end()) {
-            raiseFileError(name, ENOENT);
-        }
-        const std::size_t count = std::min(found->second.size(), buffer.size());
-        std::memcpy(buffer.data(), found->second.data(), count);
+        const std::string& bytes = storedFile(name);
+        const std::size_t count = std::min(bytes.size(), buffer.size());
+        std::memcpy(buffer.data(), bytes.data(), count);
         return count;
     }
 

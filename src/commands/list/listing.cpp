@@ -90,8 +90,6 @@ private:
         }
     }
 
-    static constexpr std::size_t kPieceSuffixLength = 4;  // ".00b"
-
     DryRun& run_;
     Listing& listing_;
     std::size_t created_ = 0;
@@ -193,26 +191,28 @@ Listing DryRun::next() {
     return listing;
 }
 
+const std::string* DryRun::writtenEarlier() const {
+    if (!identities_[current_]) {
+        return nullptr;
+    }
+    const auto found = written_.find(*identities_[current_]);
+    return found == written_.end() ? nullptr : &found->second;
+}
+
 std::uint64_t DryRun::querySize(const std::string& name) {
-    if (identities_[current_]) {
-        const auto found = written_.find(*identities_[current_]);
-        if (found != written_.end()) {
-            requireWellFormedName(name);
-            return found->second.size();
-        }
+    if (const std::string* bytes = writtenEarlier()) {
+        requireWellFormedName(name);
+        return bytes->size();
     }
     return ContainerSource::querySize(name);
 }
 
 FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
-    if (identities_[current_]) {
-        const auto found = written_.find(*identities_[current_]);
-        if (found != written_.end()) {
-            const std::size_t count = std::min(found->second.size(), limit);
-            auto bytes = std::make_unique<std::byte[]>(count);
-            std::memcpy(bytes.get(), found->second.data(), count);
-            return FileContents(std::move(bytes), count);
-        }
+    if (const std::string* written = writtenEarlier()) {
+        const std::size_t count = std::min(written->size(), limit);
+        auto bytes = std::make_unique<std::byte[]>(count);
+        std::memcpy(bytes.get(), written->data(), count);
+        return FileContents(std::move(bytes), count);
     }
     return ContainerSource::readWhole(name, limit);
 }

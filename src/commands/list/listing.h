@@ -53,6 +53,9 @@ public:
 private:
     class Recorder;
 
+    // What an earlier file wrote to the file being listed now, if any.
+    const std::string* writtenEarlier() const;
+
     struct IdentityHash {
         std::size_t operator()(const FileIdentity& file) const noexcept;
     };
