@@ -1,4 +1,4 @@
-#include "support/memory_host.h"
+#include "host/memory_host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/fileio/file_services.h"
-#include "core/host.h"
 
 namespace vantok {
 
@@ -15,16 +14,18 @@ namespace {
 std::map<std::string, std::string> storedFiles;
 std::map<std::string, std::uint64_t> reportedSizes;
 std::map<FileHandle, std::string> openFiles;
+std::vector<std::string> openedNames;
 FileHandle nextHandle = 1;
 std::string out;
 std::string err;
 
 // The stored file of that name; FileException "NAME: No such file or
-// directory" when there is none.
+// directory" when there is none. An empty name names no file, as on every
+// system.
 const std::string& storedFile(const std::string& name) {
     requireWellFormedName(name);
     const auto found = storedFiles.find(name);
-    if (found == storedFiles.end()) {
+    if (found == storedFiles.end() || name.empty()) {
         raiseFileError(name, ENOENT);
     }
     return found->second;
@@ -80,6 +81,7 @@ public:
     FileHandle openOutput(const std::string& name) override {
         requireWellFormedName(name);
         storedFiles[name].clear();
+        openedNames.push_back(name);
         const FileHandle handle = nextHandle++;
         openFiles[handle] = name;
         return handle;
@@ -114,11 +116,14 @@ MemoryHost memoryHost;
 
 namespace memory {
 
+Host& host() noexcept { return memoryHost; }
+
 void reset() {
     useHost(memoryHost);
     storedFiles.clear();
     reportedSizes.clear();
     openFiles.clear();
+    openedNames.clear();
     out.clear();
     err.clear();
 }
@@ -134,6 +139,8 @@ void putFile(const std::string& name, const std::string& bytes, std::uint64_t re
 }
 
 const std::map<std::string, std::string>& files() { return storedFiles; }
+
+const std::vector<std::string>& openedOutputs() { return openedNames; }
 
 std::size_t openOutputs() { return openFiles.size(); }
 

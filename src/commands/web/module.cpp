@@ -1,0 +1,141 @@
+// The WebAssembly module's entry points, for the page's script
+// (web/vantok.js). Each runs one command's own logic over the in-memory
+// host, as the command would over one file, and keeps what it made here
+// until the next call. Names and messages are UTF-8, ended by a zero byte.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/join/join.h"
+#include "commands/list/listing.h"
+#include "commands/vantok/run.h"
+#include "core/console.h"
+#include "core/exception.h"
+#include "core/offset_table.h"
+#include "core/piece_name.h"
+#include "core/tool.h"
+#include "host/memory_host.h"
+
+namespace {
+
+struct OutputFile {
+    std::string name;
+    std::string bytes;
+};
+
+// What the last call made.
+std::string text;
+bool hasText = false;
+std::vector<OutputFile> outputs;
+
+void startCall() {
+    vantok::memory::reset();
+    text.clear();
+    hasText = false;
+    outputs.clear();
+}
+
+std::string asString(const std::byte* bytes, std::size_t size) {
+    return {reinterpret_cast<const char*>(bytes), size};
+}
+
+// What went to standard output, less the line end of its one line.
+void takeLine() {
+    text = vantok::memory::standardOutput();
+    hasText = !text.empty();
+    if (text.ends_with('\n')) {
+        text.pop_back();
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// vantok-list --json NAME for a file NAME of size bytes that begins with
+// the count bytes given, at least as many as vantok reads of it: its JSON
+// object, afterwards in vantok_text().
+void vantok_list(const char* name, const std::byte* bytes, std::size_t count, double size) {
+    startCall();
+    const std::vector<std::string> files = {name};
+    vantok::memory::putFile(files[0], asString(bytes, count), static_cast<std::uint64_t>(size));
+    vantok::runTool([&] { return files; },
+                    [](std::span<const std::string> arguments) {
+                        return vantok::printListings(arguments, true);
+                    });
+    takeLine();
+}
+
+// vantok NAME for a file as vantok_list has it: the line it prints in
+// vantok_text() (none when vantok_has_text() is 0), and the files it
+// writes, in the order it opens them, in vantok_output_*.
+void vantok_cut(const char* name, const std::byte* bytes, std::size_t count, double size) {
+    startCall();
+    const std::string file = name;
+    vantok::memory::putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
+    vantok::runTool([&] { return std::vector<std::string>{"vantok", file}; },
+                    vantok::runArguments);
+    takeLine();
+    for (const std::string& opened : vantok::memory::openedOutputs()) {
+        outputs.push_back({opened, vantok::memory::files().at(opened)});
+    }
+}
+
+// vantok-join BASE OUTPUT over the 24 pieces that lie one after another in
+// bytes, sizes[k] bytes for piece k: 1 and the container as the one output
+// file, or 0 and vantok-join's message in vantok_text().
+int vantok_join(const char* base, const std::byte* bytes, const std::uint32_t* sizes) {
+    startCall();
+    const std::string baseName = base;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
+        vantok::memory::putFile(vantok::pieceName(baseName, k), asString(bytes + at, sizes[k]));
+        at += sizes[k];
+    }
+    // No piece name ends like this one, so the output is a new file.
+    const std::string output = baseName + ".joined";
+    vantok::runTool([&] { return std::vector<std::string>{"vantok-join", baseName, output}; },
+                    [&](std::span<const std::string> arguments) {
+                        try {
+                            vantok::joinFiles(arguments[1], arguments[2], false);
+                        } catch (const vantok::Exception& error) {
+                            text = error.displayText();
+                            hasText = true;
+                            return 1;
+                        }
+                        return 0;
+                    });
+    const auto joined = vantok::memory::files().find(output);
+    if (hasText || joined == vantok::memory::files().end()) {
+        if (!hasText) {
+            // Past every containment, as the command's last-resort report.
+            text = vantok::memory::standardError();
+            hasText = true;
+        }
+        return 0;
+    }
+    outputs.push_back({output, joined->second});
+    return 1;
+}
+
+// The base name of vantok's piece files for argument, in vantok_text().
+void vantok_base(const char* argument) {
+    startCall();
+    text = vantok::baseName(argument);
+    hasText = true;
+}
+
+// How many bytes of a container vantok reads at most.
+std::size_t vantok_read_limit() { return vantok::kContainerReadLimit; }
+
+const char* vantok_text() { return text.c_str(); }
+int vantok_has_text() { return hasText ? 1 : 0; }
+std::size_t vantok_text_size() { return text.size(); }
+
+std::size_t vantok_output_count() { return outputs.size(); }
+const char* vantok_output_name(std::size_t index) { return outputs.at(index).name.c_str(); }
+const char* vantok_output_bytes(std::size_t index) { return outputs.at(index).bytes.data(); }
+std::size_t vantok_output_size(std::size_t index) { return outputs.at(index).bytes.size(); }
+
+}  // extern "C"
