@@ -161,11 +161,8 @@
     const piece = rows(state)[k].piece;
     const { hex, section } = state;
     section.querySelectorAll(".selected").forEach((node) => node.classList.remove("selected"));
-    section.querySelectorAll(`[data-piece="${k}"]`).forEach((node) => {
-      if (node.tagName === "tr" || node.tagName === "TR" || node.tagName === "rect") {
-        node.classList.add("selected");
-      }
-    });
+    section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`)
+      .forEach((node) => node.classList.add("selected"));
     const more = file.bytes.length > hexLimit ? `, the first ${bytesText(hexLimit)} shown` : "";
     hex.caption.textContent = `${piece.name}: ${bytesText(file.bytes.length)}${more}`;
     hex.pre.textContent = file.bytes.length === 0 ? "(empty)" : hexDump(file.bytes);
@@ -260,7 +257,7 @@
       ...["piece", "file", "start", "end", "size", "take out", replaceable ? "put back" : ""]
         .map((text) => element("th", { scope: "col" }, text))));
     const table = element("table", { class: "pieces" },
-      element("caption", { class: "muted" }, body.children.length ? "Pieces; choose a row to see its bytes." : "No pieces."),
+      element("caption", { class: "muted" }, body.children.length ? "The pieces" : "No pieces: vantok writes no file."),
       head, body);
     return element("div", { class: "scroll" }, table);
   }
@@ -285,7 +282,7 @@
     section.append(cut.line === null
       ? element("p", { class: "line muted" }, "vantok prints nothing for it.")
       : element("p", { class: "line" }, "vantok prints: ", element("code", {}, cut.line)));
-    section.append(drawMap(state), drawTable(state));
+    section.append(drawMap(state), legend());
     const actions = element("p", { class: "actions" });
     if (cut.pieces.length > 0) {
       const files = {};
@@ -303,10 +300,19 @@
       section.append(element("p", { class: "join-error", role: "alert" },
         `${state.joinErrorPiece} cannot go in: `, element("code", {}, state.joinError)));
     }
-    const caption = element("p", { class: "muted hex-caption" });
+    const caption = element("p", { class: "muted hex-caption" },
+      rows(state).length > 0 ? "Choose a piece to see its bytes." : "");
     const pre = element("pre", { class: "hex", hidden: "" });
     state.hex = { caption, pre };
-    section.append(caption, pre);
+    section.append(element("div", { class: "details" }, drawTable(state),
+      element("div", { class: "bytes" }, caption, pre)));
+  }
+
+  function legend() {
+    const entries = [["piece", "a piece"], ["table", "the table, inside piece 0"], ["tail", "in no piece"],
+      ["failing", "the failing piece"], ["never", "never written"]];
+    return element("ul", { class: "legend", "aria-hidden": "true" },
+      ...entries.map(([kind, text]) => element("li", {}, element("span", { class: `swatch ${kind}` }), text)));
   }
 
   async function openFiles(files) {

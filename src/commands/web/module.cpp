@@ -19,15 +19,11 @@
 
 namespace {
 
-struct OutputFile {
-    std::string name;
-    std::string bytes;
-};
-
-// What the last call made.
+// What the last call made: a text, and the files it wrote, which the
+// in-memory host holds until the next call.
 std::string text;
 bool hasText = false;
-std::vector<OutputFile> outputs;
+std::vector<std::string> outputs;
 
 void startCall() {
     vantok::memory::reset();
@@ -58,9 +54,9 @@ extern "C" {
 // object, afterwards in vantok_text().
 void vantok_list(const char* name, const std::byte* bytes, std::size_t count, double size) {
     startCall();
-    const std::vector<std::string> files = {name};
-    vantok::memory::putFile(files[0], asString(bytes, count), static_cast<std::uint64_t>(size));
-    vantok::runTool([&] { return files; },
+    const std::string file = name;
+    vantok::memory::putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
+    vantok::runTool([&] { return std::vector<std::string>{file}; },
                     [](std::span<const std::string> arguments) {
                         return vantok::printListings(arguments, true);
                     });
@@ -77,9 +73,7 @@ void vantok_cut(const char* name, const std::byte* bytes, std::size_t count, dou
     vantok::runTool([&] { return std::vector<std::string>{"vantok", file}; },
                     vantok::runArguments);
     takeLine();
-    for (const std::string& opened : vantok::memory::openedOutputs()) {
-        outputs.push_back({opened, vantok::memory::files().at(opened)});
-    }
+    outputs = vantok::memory::openedOutputs();
 }
 
 // vantok-join BASE OUTPUT over the 24 pieces that lie one after another in
@@ -115,7 +109,7 @@ int vantok_join(const char* base, const std::byte* bytes, const std::uint32_t* s
         }
         return 0;
     }
-    outputs.push_back({output, joined->second});
+    outputs.push_back(output);
     return 1;
 }
 
@@ -134,8 +128,12 @@ int vantok_has_text() { return hasText ? 1 : 0; }
 std::size_t vantok_text_size() { return text.size(); }
 
 std::size_t vantok_output_count() { return outputs.size(); }
-const char* vantok_output_name(std::size_t index) { return outputs.at(index).name.c_str(); }
-const char* vantok_output_bytes(std::size_t index) { return outputs.at(index).bytes.data(); }
-std::size_t vantok_output_size(std::size_t index) { return outputs.at(index).bytes.size(); }
+const char* vantok_output_name(std::size_t index) { return outputs.at(index).c_str(); }
+const char* vantok_output_bytes(std::size_t index) {
+    return vantok::memory::files().at(outputs.at(index)).data();
+}
+std::size_t vantok_output_size(std::size_t index) {
+    return vantok::memory::files().at(outputs.at(index)).size();
+}
 
 }  // extern "C"
