@@ -89,15 +89,17 @@
       const before = written === 0 ? "writes no piece" : `writes pieces 0 to ${written - 1}`;
       const after = written + 1 < pieceCount ? "; the pieces after it are never written" : "";
       return `vantok ${before}, creates ${listing.failing.name} empty and fails there: ` +
-        `that piece starts at or past the end of the data${after}.`;
+        `that piece does not lie inside the data${after}.`;
     }
     return "vantok cannot read it.";
   }
 
   function drawMap(state) {
     const entries = rows(state);
+    // The bar is the data that vantok reads, the most its table can reach;
+    // a failing piece that runs past it is cut off at its end.
     const reach = Math.max(1, state.bytes.length,
-      ...entries.filter((row) => row.piece).map((row) => row.piece.end));
+      ...entries.filter((row) => row.kind === "written").map((row) => row.piece.end));
     const x = (offset) => (Math.min(offset, reach) / reach) * mapWidth;
     const map = svgElement("svg", {
       class: "map",
@@ -133,7 +135,9 @@
       const width = Math.max(x(piece.end) - left, 1.5);
       const classes = row.kind === "failing" ? "failing" : `piece${k % 2 ? " alternate" : ""}`;
       add({ class: classes, "data-piece": k, x: Math.min(left, mapWidth - 1.5), y: 4, width, height: 30 },
-        row.kind === "failing" ? `${pieceSummary(piece)}: created empty, then the cut fails` : pieceSummary(piece));
+        row.kind === "failing"
+          ? `${pieceSummary(piece)}, past the end of the ${bytesText(reach)} read: created empty, then the cut fails`
+          : pieceSummary(piece));
     });
     add({ class: "table", x: 0, y: 4, width: Math.max(x(48), 1.5), height: 30 }, "the table of 24 end offsets, inside piece 0");
     if (state.listing.outcome === "cut" && state.listing.unused > 0) {
@@ -285,12 +289,7 @@
     section.append(drawMap(state), legend());
     const actions = element("p", { class: "actions" });
     if (cut.pieces.length > 0) {
-      const files = {};
-      cut.pieces.forEach((piece) => { files[piece.name] = piece.bytes; });
-      // A fixed time in every entry: the same pieces give the same zip.
-      const zip = fflate.zipSync(files, { level: 6, mtime: new Date(1980, 0, 1) });
-      actions.append(downloadLink(state, `${vantok.baseName(state.name)}-pieces.zip`, zip, { class: "all" },
-        `all ${cut.pieces.length} piece files (.zip)`));
+      actions.append(zipLink(state));
     }
     if (state.rebuilt) {
       actions.append(downloadLink(state, state.name, state.bytes, { class: "rebuilt" }, "the rebuilt container"));
@@ -306,6 +305,26 @@
     state.hex = { caption, pre };
     section.append(element("div", { class: "details" }, drawTable(state),
       element("div", { class: "bytes" }, caption, pre)));
+  }
+
+  // The zip of every piece file is made when it is first asked for: the
+  // link's address is set before the browser follows it.
+  function zipLink(state) {
+    const link = element("a", { class: "all", href: "#", download: `${vantok.baseName(state.name)}-pieces.zip` },
+      `all ${state.cut.pieces.length} piece files (.zip)`);
+    link.addEventListener("click", () => {
+      if (link.getAttribute("href") !== "#") {
+        return;
+      }
+      const files = {};
+      state.cut.pieces.forEach((piece) => { files[piece.name] = piece.bytes; });
+      // A fixed time in every entry: the same pieces give the same zip.
+      const zip = fflate.zipSync(files, { level: 6, mtime: new Date(1980, 0, 1) });
+      const address = URL.createObjectURL(new Blob([zip], { type: "application/zip" }));
+      state.addresses.push(address);
+      link.href = address;
+    });
+    return link;
   }
 
   function legend() {
@@ -333,7 +352,11 @@
       draw(state);
       main.append(state.section);
     }
-    performance.measure("vantok-drawn", { start: started });
+    // The second animation frame from here comes after the first one that
+    // shows the tables.
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      performance.measure("vantok-drawn", { start: started });
+    }));
     status.textContent = `${files.length} file${files.length === 1 ? "" : "s"} opened.`;
   }
 
