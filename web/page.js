@@ -175,7 +175,15 @@
 
   async function replacePiece(state, k, file) {
     const pieces = state.cut.pieces.map((piece) => piece.bytes);
-    pieces[k] = await readHead(file);
+    try {
+      // More than vantok reads would be refused all the same.
+      pieces[k] = await readHead(file);
+    } catch (error) {
+      state.joinError = `the browser cannot read it: ${error.message}`;
+      state.joinErrorPiece = `${file.name} for ${state.cut.pieces[k].name}`;
+      draw(state);
+      return;
+    }
     const rebuilt = vantok.join(vantok.baseName(state.name), pieces);
     if (rebuilt instanceof Error) {
       state.joinError = `vantok-join: ${rebuilt.message}`;
@@ -338,19 +346,23 @@
     const started = performance.now();
     await vantok.ready;
     for (const file of files) {
+      const section = element("section", { class: "container", "data-file": file.name });
+      main.append(section);
+      let bytes;
+      try {
+        bytes = await readHead(file);
+      } catch (error) {
+        // A folder dropped on the page, or a file gone meanwhile.
+        section.append(element("h2", {}, file.name),
+          element("p", { class: "outcome fails" }, `The browser cannot read it: ${error.message}`));
+        continue;
+      }
       const state = {
-        name: file.name,
-        size: file.size,
-        bytes: await readHead(file),
-        section: element("section", { class: "container" }),
-        addresses: [],
-        replaced: [],
-        rebuilt: false,
+        name: file.name, size: file.size, bytes, section, addresses: [], replaced: [], rebuilt: false,
         joinError: null,
       };
       examine(state);
       draw(state);
-      main.append(state.section);
     }
     // The second animation frame from here comes after the first one that
     // shows the tables.
