@@ -49,8 +49,9 @@ MaxStartups 200
 MaxSessions 200
 # The session's shell is then not the first: bash reads ~/.bashrc for
 # commands from sshd only at the first level, and the hosts run what they
-# are given, whatever the machine's dotfiles.
-SetEnv SHLVL=1
+# are given, whatever the machine's dotfiles. Temporary files, such as GNU
+# parallel's job scripts, stay in the hosts' folder.
+SetEnv SHLVL=1 TMPDIR=$hosts_dir/tmp
 CONFIG
     local sshd=(/usr/sbin/sshd -D -e -f "$dir/sshd_config")
     if [[ -d /run/sshd ]]; then
@@ -81,7 +82,7 @@ hosts_start() {
         echo "sshd needs /run/sshd, which is missing, and no mount namespace can be made here to hold one" >&2
         return 2
     fi
-    mkdir -p "$hosts_dir"
+    mkdir -p "$hosts_dir/tmp"
     ssh-keygen -q -t ed25519 -N '' -C vantok-client -f "$hosts_dir/client_key"
     : >"$hosts_dir/known_hosts"
     {
