@@ -47,11 +47,18 @@
     return new Uint8Array(await blob.arrayBuffer());
   }
 
-  // A download of bytes under name; the address is released with the section.
-  function downloadLink(state, name, bytes, attributes, text) {
-    const address = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+  // An address for bytes, released when the section is drawn again.
+  function blobAddress(state, bytes, type) {
+    const address = URL.createObjectURL(new Blob([bytes], { type }));
     state.addresses.push(address);
-    return element("a", { href: address, download: name, ...attributes }, text);
+    return address;
+  }
+
+  // A download of bytes under name.
+  function downloadLink(state, name, bytes, attributes, text) {
+    return element("a", {
+      href: blobAddress(state, bytes, "application/octet-stream"), download: name, ...attributes,
+    }, text);
   }
 
   // What vantok and vantok-list make of the container as it stands now.
@@ -328,9 +335,7 @@
       state.cut.pieces.forEach((piece) => { files[piece.name] = piece.bytes; });
       // A fixed time in every entry: the same pieces give the same zip.
       const zip = fflate.zipSync(files, { level: 6, mtime: new Date(1980, 0, 1) });
-      const address = URL.createObjectURL(new Blob([zip], { type: "application/zip" }));
-      state.addresses.push(address);
-      link.href = address;
+      link.href = blobAddress(state, zip, "application/zip");
     });
     return link;
   }

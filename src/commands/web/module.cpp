@@ -4,13 +4,13 @@
 // until the next call. Names and messages are UTF-8, ended by a zero byte.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "commands/join/join.h"
 #include "commands/list/listing.h"
 #include "commands/vantok/run.h"
-#include "core/console.h"
 #include "core/exception.h"
 #include "core/offset_table.h"
 #include "core/piece_name.h"
@@ -19,16 +19,14 @@
 
 namespace {
 
-// What the last call made: a text, and the files it wrote, which the
-// in-memory host holds until the next call.
-std::string text;
-bool hasText = false;
+// What the last call made: a text, if any, and the files it wrote, which
+// the in-memory host holds until the next call.
+std::optional<std::string> text;
 std::vector<std::string> outputs;
 
 void startCall() {
     vantok::memory::reset();
-    text.clear();
-    hasText = false;
+    text.reset();
     outputs.clear();
 }
 
@@ -36,12 +34,22 @@ std::string asString(const std::byte* bytes, std::size_t size) {
     return {reinterpret_cast<const char*>(bytes), size};
 }
 
-// What went to standard output, less the line end of its one line.
+// Starts a call on the container file name, of size bytes, that begins
+// with the count bytes given; returns its name.
+std::string startWithContainer(const char* name, const std::byte* bytes, std::size_t count,
+                               double size) {
+    startCall();
+    std::string file = name;
+    vantok::memory::putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
+    return file;
+}
+
+// What went to standard output, less the line end of its one line; none
+// when nothing did.
 void takeLine() {
-    text = vantok::memory::standardOutput();
-    hasText = !text.empty();
-    if (text.ends_with('\n')) {
-        text.pop_back();
+    const std::string& line = vantok::memory::standardOutput();
+    if (!line.empty()) {
+        text = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
     }
 }
 
@@ -53,9 +61,7 @@ extern "C" {
 // the count bytes given, at least as many as vantok reads of it: its JSON
 // object, afterwards in vantok_text().
 void vantok_list(const char* name, const std::byte* bytes, std::size_t count, double size) {
-    startCall();
-    const std::string file = name;
-    vantok::memory::putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
+    const std::string file = startWithContainer(name, bytes, count, size);
     vantok::runTool([&] { return std::vector<std::string>{file}; },
                     [](std::span<const std::string> arguments) {
                         return vantok::printListings(arguments, true);
@@ -67,9 +73,7 @@ void vantok_list(const char* name, const std::byte* bytes, std::size_t count, do
 // vantok_text() (none when vantok_has_text() is 0), and the files it
 // writes, in the order it opens them, in vantok_output_*.
 void vantok_cut(const char* name, const std::byte* bytes, std::size_t count, double size) {
-    startCall();
-    const std::string file = name;
-    vantok::memory::putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
+    const std::string file = startWithContainer(name, bytes, count, size);
     vantok::runTool([&] { return std::vector<std::string>{"vantok", file}; },
                     vantok::runArguments);
     takeLine();
@@ -89,23 +93,21 @@ int vantok_join(const char* base, const std::byte* bytes, const std::uint32_t* s
     }
     // No piece name ends like this one, so the output is a new file.
     const std::string output = baseName + ".joined";
-    vantok::runTool([&] { return std::vector<std::string>{"vantok-join", baseName, output}; },
-                    [&](std::span<const std::string> arguments) {
-                        try {
-                            vantok::joinFiles(arguments[1], arguments[2], false);
-                        } catch (const vantok::Exception& error) {
-                            text = error.displayText();
-                            hasText = true;
-                            return 1;
-                        }
-                        return 0;
-                    });
-    const auto joined = vantok::memory::files().find(output);
-    if (hasText || joined == vantok::memory::files().end()) {
-        if (!hasText) {
-            // Past every containment, as the command's last-resort report.
+    const int status = vantok::runTool(
+        [&] { return std::vector<std::string>{"vantok-join", baseName, output}; },
+        [](std::span<const std::string> arguments) {
+            try {
+                vantok::joinFiles(arguments[1], arguments[2], false);
+            } catch (const vantok::Exception& error) {
+                text = error.displayText();
+                return 1;
+            }
+            return 0;
+        });
+    if (status != 0) {
+        // Past every containment, the command's last-resort report.
+        if (!text) {
             text = vantok::memory::standardError();
-            hasText = true;
         }
         return 0;
     }
@@ -117,15 +119,14 @@ int vantok_join(const char* base, const std::byte* bytes, const std::uint32_t* s
 void vantok_base(const char* argument) {
     startCall();
     text = vantok::baseName(argument);
-    hasText = true;
 }
 
 // How many bytes of a container vantok reads at most.
 std::size_t vantok_read_limit() { return vantok::kContainerReadLimit; }
 
-const char* vantok_text() { return text.c_str(); }
-int vantok_has_text() { return hasText ? 1 : 0; }
-std::size_t vantok_text_size() { return text.size(); }
+const char* vantok_text() { return text ? text->c_str() : ""; }
+int vantok_has_text() { return text ? 1 : 0; }
+std::size_t vantok_text_size() { return text ? text->size() : 0; }
 
 std::size_t vantok_output_count() { return outputs.size(); }
 const char* vantok_output_name(std::size_t index) { return outputs.at(index).c_str(); }
