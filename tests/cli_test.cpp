@@ -1,5 +1,6 @@
 // The built binary on real files in a temporary folder.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -355,16 +356,18 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(fs::is_directory(dir / "taken.005"));
                      EXPECT_FALSE(fs::exists(dir / "taken.006"));
                  }},
-        BadInput{"DiskFillsWhileAPieceIsWritten",
+        // A node of the test's own, the same device as /dev/full: a piece
+        // goes to a regular file only, and the node stays as it was.
+        BadInput{"PieceNameTakenByCharacterDevice",
                  {"full.bin"},
-                 "catch unable to write to stream\n",
+                 "catch Cannot open or create file 'full.003'\n",
                  [](const TempDir& dir) {
                      writeFile(dir / "full.bin", makeContainer(risingEnds(300), 300));
-                     fs::create_symlink("/dev/full", dir / "full.003");
+                     ASSERT_EQ(::mknod((dir / "full.003").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
                  },
                  [](const TempDir& dir) {
                      EXPECT_EQ(readFile(dir / "full.002")->size(), 2U);
-                     EXPECT_TRUE(fs::is_symlink(dir / "full.003"));
+                     EXPECT_TRUE(fs::is_character_file(dir / "full.003"));
                      EXPECT_FALSE(fs::exists(dir / "full.004"));
                  }},
         BadInput{"StandardOutputIsAClosedPipe",

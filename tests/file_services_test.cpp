@@ -1,9 +1,11 @@
 // File services on this host, with real files in a temporary folder.
 #include "core/fileio/file_services.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -100,11 +102,23 @@ TEST(FileServicesTest, CreateOutputFailureNamesTheFile) {
     }
 }
 
-TEST(FileServicesTest, FullDiskStopsTheWrite) {
-    File file = createOutput("/dev/full");
-    const std::byte byte{1};
-    EXPECT_EQ(raised<WriteException>([&] { file.writeAll(&byte, 1); }).msg(),
-              "unable to write to stream");
+// The system refuses the rest of the write (here the file-size limit; a
+// full file system is staged end to end): what was written stays.
+TEST(FileServicesTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
+    const TempDir dir;
+    File file = createOutput(dir / "out");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit twoBytes{2, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &twoBytes), 0);
+    const std::byte bytes[3] = {std::byte{1}, std::byte{2}, std::byte{3}};
+    const std::string msg = raised<WriteException>([&] { file.writeAll(bytes, 3); }).msg();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(msg, "unable to write to stream");
+    file.closeOutput();
+    EXPECT_EQ(readFile(dir / "out"), std::string("\x01\x02", 2));
 }
 
 TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {

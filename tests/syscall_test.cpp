@@ -75,12 +75,13 @@ protected:
 
 TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
     const std::vector<Call> calls = tracedCalls({"sample.bin"}, "sample.bin");
-    // Size query, read, then create, write and close for each piece; an
-    // empty piece takes no write.
+    // Size query, read, then create, a look at what was opened, write and
+    // close for each piece; an empty piece takes no write.
     const std::string container = makeContainer(risingEnds(400), 400);
     std::vector<std::string> expected = {"newfstatat", "openat", "newfstatat", "read", "close"};
     for (std::size_t k = 0; k < 24; ++k) {
         expected.emplace_back("openat");
+        expected.emplace_back("newfstatat");
         if (!slice(container, k).empty()) {
             expected.emplace_back("write");
         }
@@ -91,7 +92,8 @@ TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
     ASSERT_GE(calls.size(), 4U);
     EXPECT_NE(calls[1].line.find("O_RDONLY|O_CLOEXEC"), std::string::npos) << calls[1].line;
     EXPECT_NE(calls[3].line.find(", 400) = 400"), std::string::npos) << calls[3].line;
-    EXPECT_NE(calls[5].line.find("O_WRONLY|O_CREAT|O_TRUNC|O_CLOEXEC, 0666"), std::string::npos)
+    EXPECT_NE(calls[5].line.find("O_WRONLY|O_CREAT|O_NOCTTY|O_TRUNC|O_NONBLOCK|O_CLOEXEC, 0666"),
+              std::string::npos)
         << calls[5].line;
 }
 

@@ -1,7 +1,29 @@
 #include "core/exception.h"
 
+#include <cstdlib>
+
 namespace vantok {
 
-void raiseOutOfMemory() { throw OutOfMemoryException(); }
+namespace {
+
+// Enough for an error value and what reporting it takes.
+constexpr std::size_t kMemoryForErrors = 16 * 1024;
+
+void* memoryForErrors = nullptr;
+
+}  // namespace
+
+bool keepMemoryForErrors() noexcept {
+    if (memoryForErrors == nullptr) {
+        memoryForErrors = std::malloc(kMemoryForErrors);
+    }
+    return memoryForErrors != nullptr;
+}
+
+void raiseOutOfMemory() {
+    std::free(memoryForErrors);
+    memoryForErrors = nullptr;
+    throw OutOfMemoryException();
+}
 
 }  // namespace vantok

@@ -46,7 +46,15 @@ public:
 };
 
 // Installed as the process's new-handler: turns every failed allocation into
-// an OutOfMemoryException where it happens.
+// an OutOfMemoryException where it happens. Also raised directly where an
+// allocation that may fail (new (std::nothrow)) does. It first hands back
+// the memory that keepMemoryForErrors set aside, so that the error value
+// itself can be made when nothing else can be had.
 [[noreturn]] void raiseOutOfMemory();
+
+// Sets a little memory aside for raiseOutOfMemory, unless it already is.
+// Returns false when even that cannot be had. Without it, the C++ runtime
+// could not make the error value and would end the process.
+bool keepMemoryForErrors() noexcept;
 
 }  // namespace vantok

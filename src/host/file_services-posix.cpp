@@ -115,7 +115,7 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
     if (!bytes) {
         ::close(fd);
-        throw OutOfMemoryException();
+        raiseOutOfMemory();
     }
     const std::uint32_t readError = readFully(fd, bytes.get(), count);
     if (readError != 0) {
@@ -133,8 +133,21 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
 
 FileHandle SystemHost::openOutput(const std::string& name) {
     requireWellFormedName(name);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd < 0 ? kNoHandle : fd;
+    // O_NONBLOCK: a FIFO at the name must not wait for a reader; O_NOCTTY:
+    // a terminal there must not become ours. Only a regular file takes a
+    // piece: whatever else the name finds (a FIFO, a device) is left as it
+    // was, and the piece cannot be created.
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return kNoHandle;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return kNoHandle;
+    }
+    return fd;
 }
 
 std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,

@@ -58,7 +58,7 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
     if (!bytes) {
         CloseHandle(file);
-        throw OutOfMemoryException();
+        raiseOutOfMemory();
     }
     DWORD got = 0;
     const BOOL read = ReadFile(file, bytes.get(), static_cast<DWORD>(count), &got, nullptr);

@@ -72,11 +72,18 @@ public:
         storedFiles[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
+    // Stored files have one spelling each, and none is special.
     std::optional<FileIdentity> identifyFile(const std::string& name) override {
+        return locateFile(name);
+    }
+
+    std::optional<FileIdentity> locateFile(const std::string& name) override {
         FileIdentity identity;
         identity.name = name;
         return identity;
     }
+
+    bool namesSpecialFile(const std::string& /*name*/) override { return false; }
 
     FileHandle openOutput(const std::string& name) override {
         requireWellFormedName(name);

@@ -26,6 +26,9 @@ using posix::kindOf;
 using posix::lastError;
 using posix::TemporaryName;
 
+// How many symbolic links identifyFile follows, as Linux's own lookup does.
+constexpr int kMostLinkHops = 40;
+
 std::string_view lastComponent(std::string_view name) {
     const std::size_t slash = name.rfind('/');
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
@@ -41,7 +44,7 @@ std::string_view folderPath(std::string_view name) {
     return slash == 0 ? std::string_view("/") : name.substr(0, slash);
 }
 
-// What identifyFile needs of a folder.
+// What locateFile needs of a folder.
 struct FolderFacts {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -77,8 +80,9 @@ const FolderFacts* folderFacts(std::string_view folder) {
     return &facts;
 }
 
-// Returned by placeUnnamed when the file system has no unnamed files.
-constexpr std::uint32_t kNoUnnamedFiles = 0xFFFFFFFFU;
+// Returned by placeUnnamed when the file system has no unnamed files, or
+// the system no way to name one.
+constexpr std::uint32_t kNoUnnamedFiles = posix::kCannotLinkUnnamed;
 
 // Writes bytes to fd and puts them on the disk. Returns 0 or the error code.
 std::uint32_t fillAndSync(int fd, std::span<const std::byte> bytes) {
@@ -124,7 +128,7 @@ std::uint32_t renameWithoutReplacing(int dir, const char* from, const char* to, 
 // The new file as an unnamed file of dir (O_TMPFILE), linked in as leaf
 // once it is on the disk: until then it has no name, so nothing is left if
 // the process dies. Returns 0, the error code, or kNoUnnamedFiles when the
-// file system cannot make one.
+// file system cannot make one or the system cannot name it.
 std::uint32_t placeUnnamed(int dir, const std::string& leaf, std::span<const std::byte> bytes,
                            bool mayReplace) {
     const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -133,14 +137,13 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, std::span<const std
                                                                          : lastError();
     }
     std::uint32_t code = fillAndSync(fd, bytes);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (code == 0 && ::linkat(AT_FDCWD, self.c_str(), dir, leaf.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        code = lastError();
+    if (code == 0) {
+        code = posix::linkUnnamed(fd, dir, leaf.c_str());
         if (code == EEXIST && mayReplace) {
             // Only a rename replaces a file, and it takes a name: link the
             // file in under a temporary one first.
             TemporaryName temporary(dir);
-            code = temporary.link(self.c_str());
+            code = temporary.link(fd);
             if (code == 0) {
                 code = renameIn(dir, temporary.name(), leaf.c_str());
             }
@@ -261,13 +264,22 @@ OutputTarget SystemHost::checkOutput(const std::string& name) {
 
 void SystemHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                                  bool mayReplace) {
-    requireWellFormedName(path);
+    // path is checkOutput's: the operand itself, checked as UTF-8 by the
+    // caller, or the file a link to it names, whose name may be any bytes.
     const std::string leaf(lastComponent(path));
     if (leaf.empty() || leaf == "." || leaf == "..") {
         raiseFileError(path, EISDIR);
     }
-    const int dir =
-        ::open(std::string(folderPath(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may not be read (a drop folder, mode 1733) can still
+    // take a new name: open it only as a place (O_PATH), which cannot be
+    // flushed.
+    const std::string folder(folderPath(path));
+    bool mayFlush = true;
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 && errno == EACCES) {
+        dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        mayFlush = false;
+    }
     if (dir < 0) {
         raiseFileError(path, lastError());
     }
@@ -275,18 +287,21 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     if (code == kNoUnnamedFiles) {
         code = placeNamed(dir, leaf, bytes, mayReplace);
     }
+    if (code != 0) {
+        ::close(dir);
+        raiseFileError(path, code);
+    }
     // The new name is on the disk only once its folder is. A file system
     // that cannot sync a folder says EINVAL, and has nothing more to do.
-    if (code == 0 && ::fsync(dir) != 0 && errno != EINVAL) {
-        code = lastError();
-    }
+    const bool flushed = !mayFlush || ::fsync(dir) == 0 || errno == EINVAL;
+    code = flushed ? 0 : lastError();
     ::close(dir);
-    if (code != 0) {
-        raiseFileError(path, code);
+    if (!flushed) {
+        raiseUnflushedFolder(path, code);
     }
 }
 
-std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
+std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
     if (!isAscii(name) && findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
@@ -302,6 +317,45 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     // Both limits count bytes; the path limit counts the terminating zero.
     identity.fits = leaf.size() <= facts->longestName && name.size() < facts->longestPath;
     return identity;
+}
+
+std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
+    if (!isAscii(name) && findInvalidUtf8(name) != kWellFormed) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0) {
+        FileIdentity identity;
+        identity.device = status.st_dev;
+        identity.folder = status.st_ino;
+        identity.exists = true;
+        return identity;
+    }
+    // Opening a dangling link for writing creates its target: follow the
+    // chain to the name that would be created.
+    std::string path = name;
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            break;
+        }
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+            return std::nullopt;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        const bool relative = !target.starts_with('/') && path.find('/') != std::string::npos;
+        path = relative ? std::string(folderPath(path)) + "/" + target : target;
+    }
+    return locateFile(path);
+}
+
+bool SystemHost::namesSpecialFile(const std::string& name) {
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0) {
+        return !S_ISREG(status.st_mode);
+    }
+    return errno == ELOOP;
 }
 
 }  // namespace vantok::system

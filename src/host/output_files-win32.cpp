@@ -168,7 +168,7 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     }
 }
 
-std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
+std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
     if (findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
@@ -187,5 +187,11 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     });
     return identity;
 }
+
+std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
+    return locateFile(name);
+}
+
+bool SystemHost::namesSpecialFile(const std::string& /*name*/) { return false; }
 
 }  // namespace vantok::system

@@ -1,12 +1,15 @@
 // Small helpers that the POSIX host's files share.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "core/fileio/file_services.h"
@@ -52,6 +55,35 @@ inline std::uint32_t writeFully(int fd, std::span<const std::byte> bytes) {
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+// Returned by linkUnnamed when this system offers no way to name an
+// unnamed file.
+inline constexpr std::uint32_t kCannotLinkUnnamed = 0xFFFFFFFFU;
+
+// Gives the unnamed file fd (O_TMPFILE) the name name in dir, never
+// replacing one: through /proc/self/fd/FD, or, where /proc is not mounted
+// (a chroot, a small container), by the descriptor itself (AT_EMPTY_PATH)
+// where the process may. Returns 0, the error code of the link, or
+// kCannotLinkUnnamed.
+inline std::uint32_t linkUnnamed(int fd, int dir, const char* name) noexcept {
+    constexpr std::string_view kPrefix = "/proc/self/fd/";
+    char self[kPrefix.size() + 12] = {};
+    kPrefix.copy(self, kPrefix.size());
+    std::to_chars(self + kPrefix.size(), self + sizeof self - 1, fd);
+    if (::linkat(AT_FDCWD, self, dir, name, AT_SYMLINK_FOLLOW) == 0) {
+        return 0;
+    }
+    // ENOENT: the folder is there (dir) and name has no slash, so what is
+    // missing is /proc/self/fd.
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return lastError();
+    }
+    if (::linkat(fd, "", dir, name, AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    // Without the right to link by descriptor, Linux answers ENOENT or EPERM.
+    return errno == ENOENT || errno == EPERM ? kCannotLinkUnnamed : lastError();
 }
 
 inline FileKind kindOf(mode_t mode) {

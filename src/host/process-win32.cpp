@@ -48,6 +48,9 @@ namespace vantok {
 
 std::vector<std::string> startProcess(int /*argc*/, char** /*argv*/) {
     std::set_new_handler(startupOutOfMemory);
+    if (!keepMemoryForErrors()) {
+        startupOutOfMemory();
+    }
     system::chooseFileCalls();
     std::vector<std::string> args = {modulePath()};
     std::vector<std::string> split = splitCommandLine(system::fileCalls().commandLine());

@@ -22,6 +22,8 @@ public:
     void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                          bool mayReplace) override;
     std::optional<FileIdentity> identifyFile(const std::string& name) override;
+    std::optional<FileIdentity> locateFile(const std::string& name) override;
+    bool namesSpecialFile(const std::string& name) override;
     std::string systemErrorText(std::uint32_t code) override;
 
     std::string_view lineEnd() const noexcept override;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/fileio/file_services.h"
+#include "host/posix_io.h"
 
 namespace vantok::posix {
 
@@ -89,9 +90,18 @@ std::uint32_t TemporaryName::create(int& fd) noexcept {
     });
 }
 
-std::uint32_t TemporaryName::link(const char* source) noexcept {
-    return makeFreeName(
-        [&] { return ::linkat(AT_FDCWD, source, folder, temporary, AT_SYMLINK_FOLLOW) == 0; });
+std::uint32_t TemporaryName::link(int fd) noexcept {
+    std::uint32_t code = 0;
+    const std::uint32_t made = makeFreeName([&] {
+        code = linkUnnamed(fd, folder, temporary);
+        if (code == kCannotLinkUnnamed) {
+            errno = ENOENT;
+        } else if (code != 0) {
+            errno = static_cast<int>(code);
+        }
+        return code == 0;
+    });
+    return code == kCannotLinkUnnamed ? code : made;
 }
 
 const char* TemporaryName::name() const noexcept { return temporary; }

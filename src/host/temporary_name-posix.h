@@ -19,9 +19,9 @@ public:
     // Creates a new file under a free name, open for writing, into fd.
     // Returns 0 or the error code.
     std::uint32_t create(int& fd) noexcept;
-    // Makes a free name a hard link to source (a path such as
-    // /proc/self/fd/N). Returns 0 or the error code.
-    std::uint32_t link(const char* source) noexcept;
+    // Gives the unnamed file fd a free name (linkUnnamed). Returns 0, the
+    // error code, or kCannotLinkUnnamed.
+    std::uint32_t link(int fd) noexcept;
 
     const char* name() const noexcept;
     // The name has been renamed away: there is nothing left to remove.

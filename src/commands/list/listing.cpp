@@ -28,7 +28,7 @@ public:
         if (index == 0) {
             identifyBase(piece.name);
         }
-        if (base_ && !base_->fits) {
+        if ((base_ && !base_->fits) || namesSpecialFile(piece.name)) {
             raiseOpenError(piece.name);
         }
         created_ = index + 1;
@@ -69,7 +69,7 @@ private:
     // folder, one length. The first name's identity, less those characters,
     // stands for all of them.
     void identifyBase(const std::string& firstPiece) {
-        base_ = identifyFile(firstPiece);
+        base_ = locateFile(firstPiece);
         if (!base_) {
             return;
         }
@@ -154,11 +154,11 @@ std::size_t Listing::unused() const {
 }
 
 DryRun::DryRun(std::span<const std::string> files) : files_(files) {
-    // Only a file whose name ends as a piece's can be one that an earlier
-    // file writes.
+    // Any file can be one that an earlier file writes: a piece's own name,
+    // or a link to it under any name.
     identities_.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        identities_.push_back(endsLikeAPiece(files[i]) ? identifyFile(files[i]) : std::nullopt);
+        identities_.push_back(identifyFile(files[i]));
         if (identities_.back()) {
             lastReader_[*identities_.back()] = i;
         }

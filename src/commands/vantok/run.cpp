@@ -3,6 +3,7 @@
 #include "core/bounds_error.h"
 #include "core/console.h"
 #include "core/cut.h"
+#include "core/exception.h"
 #include "core/piece_files.h"
 
 namespace vantok {
@@ -21,6 +22,9 @@ int runArguments(std::span<const std::string> args) {
             // Outside the containment: what this raises ends the run.
             printLine(failureLine(error));
         }
+        // The memory an out-of-memory report took, set aside again where
+        // the file's handling gave enough back.
+        keepMemoryForErrors();
     }
     return 0;
 }

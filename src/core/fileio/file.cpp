@@ -37,6 +37,12 @@ std::optional<FileIdentity> identifyFile(const std::string& name) {
     return host().identifyFile(name);
 }
 
+std::optional<FileIdentity> locateFile(const std::string& name) {
+    return host().locateFile(name);
+}
+
+bool namesSpecialFile(const std::string& name) { return host().namesSpecialFile(name); }
+
 std::string systemErrorText(std::uint32_t code) { return host().systemErrorText(code); }
 
 std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
@@ -80,6 +86,13 @@ void requireWellFormedName(std::string_view name) {
 void raiseFileError(std::string_view name, std::uint32_t code) {
     std::string text(name);
     text += ": ";
+    text += systemErrorText(code);
+    throw FileException(std::move(text), code);
+}
+
+void raiseUnflushedFolder(std::string_view path, std::uint32_t code) {
+    std::string text(path);
+    text += ": rebuilt, but its folder could not be flushed to disk: ";
     text += systemErrorText(code);
     throw FileException(std::move(text), code);
 }

@@ -174,23 +174,45 @@ OutputTarget checkOutput(const std::string& name);
 // Any failure removes the new file and raises FileException for path.
 void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace);
 
-// Where a file of this name would live, for telling whether two names are
-// one file: its folder's device and inode, and its last component (on
-// Windows, which has no inodes: the full path, in one case). fits is false
-// when the file system cannot hold the name (its last component or the
-// whole path is longer than the folder allows). Nothing when the folder
-// cannot be looked at.
+// A file or the place of one, for telling whether two names are one file.
+// exists: the file that a name finds, by its device and inode (on Windows,
+// which has no inodes: its full path, as the file system compares names),
+// folder holding the inode and name empty. Otherwise where a file of this
+// name would live: its folder's device and inode, and its last component
+// (on Windows, again the full path). fits is false when the file system
+// cannot hold the name (its last component or the whole path is longer
+// than the folder allows).
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t folder = 0;
     std::string name;
+    bool exists = false;
     bool fits = true;
 
     bool sameFile(const FileIdentity& other) const noexcept {
-        return device == other.device && folder == other.folder && name == other.name;
+        return exists == other.exists && device == other.device && folder == other.folder &&
+               name == other.name;
     }
 };
+
+// Which file name stands for: the file it finds when there is one
+// (symbolic links followed, as opening it follows them), otherwise the
+// place where opening it for writing would create one (a dangling link
+// leads to its target's place). Two names are one file exactly when their
+// identities are the same, as long as nothing is created in between.
+// Nothing when the folder cannot be looked at.
 std::optional<FileIdentity> identifyFile(const std::string& name);
+
+// Where a file of this name would live, whether or not it exists: never
+// exists. Nothing when the folder cannot be looked at.
+std::optional<FileIdentity> locateFile(const std::string& name);
+
+// Whether name finds something that createOutput could open but must not
+// write a piece into: a directory, a FIFO, a device, a socket (a symbolic
+// link followed to it), a loop of symbolic links, or on Windows a reserved
+// device name (CON, NUL, COM1 ...). createOutput fails on each of them;
+// the dry run predicts it.
+bool namesSpecialFile(const std::string& name);
 
 // The platform's description of an error code, as UTF-8, without a trailing
 // line break; empty when the platform has none.
@@ -203,6 +225,11 @@ void requireWellFormedName(std::string_view name);
 
 // Raises FileException for name and code: "NAME: SYSTEM TEXT".
 [[noreturn]] void raiseFileError(std::string_view name, std::uint32_t code);
+
+// Raises FileException "PATH: rebuilt, but its folder could not be flushed
+// to disk: SYSTEM TEXT": path holds the new file, but its new name may not
+// survive a crash.
+[[noreturn]] void raiseUnflushedFolder(std::string_view path, std::uint32_t code);
 
 // Raises OpenException for name.
 [[noreturn]] void raiseOpenError(std::string_view name);
