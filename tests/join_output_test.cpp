@@ -121,6 +121,19 @@ TEST_F(JoinOutputTest, LinkIsFollowedAndStays) {
     EXPECT_EQ(othersThanPieces(), (std::vector<std::string>{"link.bin", "sub", "sub/target.bin"}));
 }
 
+// The second fsync is the folder's, once OUTPUT has its new name: the
+// status says the join failed, and the line says what is true.
+TEST_F(JoinOutputTest, FolderFlushThatFailsIsToldApartFromAFailedWrite) {
+    const RunResult result =
+        traced({"p", "out.bin"}, {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"});
+    EXPECT_EQ(result.err,
+              "vantok-join: out.bin: rebuilt, but its folder could not be flushed to disk: "
+              "Input/output error\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(readFile(dir / "out.bin"), container);
+    EXPECT_EQ(othersThanPieces(), std::vector<std::string>{"out.bin"});
+}
+
 TEST_F(JoinOutputTest, NamesUpToTheFileSystemsLimitWork) {
     // The longest name ext4, tmpfs and most others take: the temporary
     // file's name does not grow with it.

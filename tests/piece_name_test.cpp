@@ -29,16 +29,5 @@ TEST(PieceNameTest, SuffixIsThreeLowerCaseHexDigits) {
     EXPECT_EQ(pieceName("%s", 1), "%s.001");
 }
 
-TEST(PieceNameTest, OnlyNamesEndingAsAPieceCanBeWrittenByACut) {
-    for (std::size_t k = 0; k < 24; ++k) {
-        EXPECT_TRUE(endsLikeAPiece(pieceName("dir/a", k))) << k;
-    }
-    EXPECT_TRUE(endsLikeAPiece(".00B"));  // Windows: the same file as .00b
-    for (const std::string_view name :
-         {"a.018", "a.01a", "a.020", "a.100", "a.bin", "a.00g", "a.0000", "a00b", ".00", ""}) {
-        EXPECT_FALSE(endsLikeAPiece(name)) << name;
-    }
-}
-
 }  // namespace
 }  // namespace vantok

@@ -18,21 +18,4 @@ std::string pieceName(std::string_view base, std::size_t index) {
     return name;
 }
 
-bool endsLikeAPiece(std::string_view name) noexcept {
-    if (name.size() < kPieceSuffixLength) {
-        return false;
-    }
-    const std::string_view suffix = name.substr(name.size() - kPieceSuffixLength);
-    const char last = suffix[3];
-    const bool digit = last >= '0' && last <= '9';
-    const bool letter = (last >= 'a' && last <= 'f') || (last >= 'A' && last <= 'F');
-    if (suffix[0] != '.' || suffix[1] != '0') {
-        return false;
-    }
-    if (suffix[2] == '0') {
-        return digit || letter;
-    }
-    return suffix[2] == '1' && last >= '0' && last <= '7';
-}
-
 }  // namespace vantok

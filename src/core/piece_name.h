@@ -17,9 +17,4 @@ inline constexpr std::size_t kPieceSuffixLength = 4;
 // base, ".", and index as three lower-case hexadecimal digits: "a.00b".
 std::string pieceName(std::string_view base, std::size_t index);
 
-// Whether name ends as a piece name does, ".000" to ".017" (its letter in
-// either case, as Windows names ignore case): only such a file can be
-// written by a cut.
-bool endsLikeAPiece(std::string_view name) noexcept;
-
 }  // namespace vantok
