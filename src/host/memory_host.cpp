@@ -83,7 +83,7 @@ public:
         return identity;
     }
 
-    bool namesSpecialFile(const std::string& /*name*/) override { return false; }
+    bool outputRefused(const std::string& /*name*/) override { return false; }
 
     FileHandle openOutput(const std::string& name) override {
         requireWellFormedName(name);

@@ -44,6 +44,28 @@ std::string_view folderPath(std::string_view name) {
     return slash == 0 ? std::string_view("/") : name.substr(0, slash);
 }
 
+// The name that opening name for writing would create, name itself unless
+// it is a dangling symbolic link: then the name its chain of links ends
+// in. Nothing when a link cannot be read.
+std::optional<std::string> createdPath(const std::string& name) {
+    std::string path = name;
+    for (int hop = 0; hop < kMostLinkHops; ++hop) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            break;
+        }
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+            return std::nullopt;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        const bool relative = !target.starts_with('/') && path.find('/') != std::string::npos;
+        path = relative ? std::string(folderPath(path)) + "/" + target : target;
+    }
+    return path;
+}
+
 // What locateFile needs of a folder.
 struct FolderFacts {
     std::uint64_t device = 0;
@@ -331,31 +353,22 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
         identity.exists = true;
         return identity;
     }
-    // Opening a dangling link for writing creates its target: follow the
-    // chain to the name that would be created.
-    std::string path = name;
-    for (int hop = 0; hop < kMostLinkHops; ++hop) {
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            break;
-        }
-        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
-            return std::nullopt;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        const bool relative = !target.starts_with('/') && path.find('/') != std::string::npos;
-        path = relative ? std::string(folderPath(path)) + "/" + target : target;
-    }
-    return locateFile(path);
+    const std::optional<std::string> path = createdPath(name);
+    return path ? locateFile(*path) : std::nullopt;
 }
 
-bool SystemHost::namesSpecialFile(const std::string& name) {
+bool SystemHost::outputRefused(const std::string& name) {
     struct stat status {};
     if (::stat(name.c_str(), &status) == 0) {
-        return !S_ISREG(status.st_mode);
+        return !S_ISREG(status.st_mode) || ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
     }
-    return errno == ELOOP;
+    if (errno != ENOENT) {
+        return true;
+    }
+    // Nothing there yet: the new file's folder must take it.
+    const std::optional<std::string> path = createdPath(name);
+    return !path || ::faccessat(AT_FDCWD, std::string(folderPath(*path)).c_str(), W_OK | X_OK,
+                                AT_EACCESS) != 0;
 }
 
 }  // namespace vantok::system

@@ -28,7 +28,7 @@ public:
         if (index == 0) {
             identifyBase(piece.name);
         }
-        if ((base_ && !base_->fits) || namesSpecialFile(piece.name)) {
+        if ((base_ && !base_->fits) || outputRefused(piece.name)) {
             raiseOpenError(piece.name);
         }
         created_ = index + 1;

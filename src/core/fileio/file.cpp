@@ -41,7 +41,7 @@ std::optional<FileIdentity> locateFile(const std::string& name) {
     return host().locateFile(name);
 }
 
-bool namesSpecialFile(const std::string& name) { return host().namesSpecialFile(name); }
+bool outputRefused(const std::string& name) { return host().outputRefused(name); }
 
 std::string systemErrorText(std::uint32_t code) { return host().systemErrorText(code); }
 

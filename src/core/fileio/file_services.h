@@ -207,12 +207,14 @@ std::optional<FileIdentity> identifyFile(const std::string& name);
 // exists. Nothing when the folder cannot be looked at.
 std::optional<FileIdentity> locateFile(const std::string& name);
 
-// Whether name finds something that createOutput could open but must not
-// write a piece into: a directory, a FIFO, a device, a socket (a symbolic
-// link followed to it), a loop of symbolic links, or on Windows a reserved
-// device name (CON, NUL, COM1 ...). createOutput fails on each of them;
-// the dry run predicts it.
-bool namesSpecialFile(const std::string& name);
+// Whether createOutput of name is bound to fail, as far as can be told
+// without creating anything: name finds something that must not take a
+// piece (a directory, a FIFO, a device, a socket, a symbolic link followed
+// to one, a loop of links; on Windows a reserved device name such as CON,
+// NUL or COM1), a file that may not be written, or nothing in a folder
+// that may not be written or is not there. The dry run predicts the
+// failure from it.
+bool outputRefused(const std::string& name);
 
 // The platform's description of an error code, as UTF-8, without a trailing
 // line break; empty when the platform has none.
