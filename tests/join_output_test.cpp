@@ -134,6 +134,33 @@ TEST_F(JoinOutputTest, FolderFlushThatFailsIsToldApartFromAFailedWrite) {
     EXPECT_EQ(othersThanPieces(), std::vector<std::string>{"out.bin"});
 }
 
+// --force gives the new file the old one's owner and permissions, on the
+// unnamed path and on the named one: a private container stays private.
+TEST_F(JoinOutputTest, ReplacedOutputKeepsItsOwnerAndPermissions) {
+    const std::vector<std::string> args = {"--force", "p", "out.bin"};
+    const auto writeOldOutput = [&] {
+        writeFile(dir / "out.bin", "old");
+        ASSERT_EQ(::chown((dir / "out.bin").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod((dir / "out.bin").c_str(), 0640), 0);
+    };
+    for (const bool unnamed : {true, false}) {
+        std::vector<std::string> extra;
+        if (!unnamed) {
+            extra = {"-e", withoutUnnamedFiles(args)};
+        }
+        writeOldOutput();
+        const RunResult result = traced(args, extra);
+        EXPECT_EQ(result.err, "") << unnamed;
+        EXPECT_EQ(readFile(dir / "out.bin"), container) << unnamed;
+        struct stat status {};
+        ASSERT_EQ(::stat((dir / "out.bin").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777U, 0640U) << unnamed;
+        EXPECT_EQ(status.st_uid, 65534U) << unnamed;
+        EXPECT_EQ(status.st_gid, 65534U) << unnamed;
+        EXPECT_EQ(othersThanPieces(), std::vector<std::string>{"out.bin"}) << unnamed;
+    }
+}
+
 TEST_F(JoinOutputTest, NamesUpToTheFileSystemsLimitWork) {
     // The longest name ext4, tmpfs and most others take: the temporary
     // file's name does not grow with it.

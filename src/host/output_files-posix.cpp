@@ -106,9 +106,31 @@ const FolderFacts* folderFacts(std::string_view folder) {
 // the system no way to name one.
 constexpr std::uint32_t kNoUnnamedFiles = posix::kCannotLinkUnnamed;
 
-// Writes bytes to fd and puts them on the disk. Returns 0 or the error code.
-std::uint32_t fillAndSync(int fd, std::span<const std::byte> bytes) {
-    std::uint32_t code = posix::writeFully(fd, bytes);
+// What the new file is to hold, and the file it replaces, if any.
+struct NewFile {
+    std::span<const std::byte> bytes;
+    std::optional<struct stat> replaced;
+};
+
+// Gives fd the owner, group and permissions of the file it replaces, so
+// that a rebuilt file is no more open to others than the old one was. Where
+// the owner cannot be kept (another user's file), neither are the set-user
+// and set-group bits. Returns 0 or the error code of the permissions.
+std::uint32_t keepOwnerAndMode(int fd, const struct stat& replaced) {
+    mode_t mode = replaced.st_mode & 07777U;
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    }
+    return ::fchmod(fd, mode) == 0 ? 0 : lastError();
+}
+
+// Gives fd what file is to have and puts it on the disk. Returns 0 or the
+// error code.
+std::uint32_t fillAndSync(int fd, const NewFile& file) {
+    std::uint32_t code = file.replaced ? keepOwnerAndMode(fd, *file.replaced) : 0;
+    if (code == 0) {
+        code = posix::writeFully(fd, file.bytes);
+    }
     if (code == 0 && ::fsync(fd) != 0) {
         code = lastError();
     }
@@ -151,14 +173,14 @@ std::uint32_t renameWithoutReplacing(int dir, const char* from, const char* to, 
 // once it is on the disk: until then it has no name, so nothing is left if
 // the process dies. Returns 0, the error code, or kNoUnnamedFiles when the
 // file system cannot make one or the system cannot name it.
-std::uint32_t placeUnnamed(int dir, const std::string& leaf, std::span<const std::byte> bytes,
+std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file,
                            bool mayReplace) {
     const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
                                                                          : lastError();
     }
-    std::uint32_t code = fillAndSync(fd, bytes);
+    std::uint32_t code = fillAndSync(fd, file);
     if (code == 0) {
         code = posix::linkUnnamed(fd, dir, leaf.c_str());
         if (code == EEXIST && mayReplace) {
@@ -182,7 +204,7 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, std::span<const std
 
 // The new file under a short temporary name of its own in dir, renamed to
 // leaf once it is on the disk. Returns 0 or the error code.
-std::uint32_t placeNamed(int dir, const std::string& leaf, std::span<const std::byte> bytes,
+std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
                          bool mayReplace) {
     TemporaryName temporary(dir);
     int fd = -1;
@@ -190,7 +212,7 @@ std::uint32_t placeNamed(int dir, const std::string& leaf, std::span<const std::
     if (code != 0) {
         return code;
     }
-    code = fillAndSync(fd, bytes);
+    code = fillAndSync(fd, file);
     if (::close(fd) != 0 && code == 0) {
         code = lastError();
     }
@@ -288,6 +310,9 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
                                  bool mayReplace) {
     // path is checkOutput's: the operand itself, checked as UTF-8 by the
     // caller, or the file a link to it names, whose name may be any bytes.
+    if (path.empty()) {
+        raiseFileError(path, ENOENT);
+    }
     const std::string leaf(lastComponent(path));
     if (leaf.empty() || leaf == "." || leaf == "..") {
         raiseFileError(path, EISDIR);
@@ -305,9 +330,14 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     if (dir < 0) {
         raiseFileError(path, lastError());
     }
-    std::uint32_t code = placeUnnamed(dir, leaf, bytes, mayReplace);
+    NewFile file{bytes, std::nullopt};
+    struct stat replaced {};
+    if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
+        file.replaced = replaced;
+    }
+    std::uint32_t code = placeUnnamed(dir, leaf, file, mayReplace);
     if (code == kNoUnnamedFiles) {
-        code = placeNamed(dir, leaf, bytes, mayReplace);
+        code = placeNamed(dir, leaf, file, mayReplace);
     }
     if (code != 0) {
         ::close(dir);
