@@ -34,8 +34,11 @@ struct FileCalls {
     DWORD (*attributes)(const PlatformName& name);
     BOOL (*move)(const PlatformName& from, const PlatformName& to, DWORD flags);
     BOOL (*remove)(const PlatformName& name);
-    // GetFullPathName, as UTF-8; nothing when the system cannot make one.
-    std::optional<std::string> (*fullPath)(const PlatformName& name);
+    // The full path (GetFullPathName, which also drops the trailing dots
+    // and spaces of the last component; the name itself where the system
+    // cannot make one) in upper case, as the file system compares names,
+    // as UTF-8. Nothing when the case mapping fails.
+    std::optional<std::string> (*comparablePath)(const PlatformName& name);
     // GetCommandLine, as UTF-8.
     std::string (*commandLine)();
 };
@@ -56,5 +59,12 @@ std::string ansiToUtf8(const std::string& text);
 // The system's text for code, from the ANSI code page to UTF-8, without its
 // final line break; depth as for raiseConversionError.
 std::string errorText(std::uint32_t code, int depth);
+
+// Whether the last component of name is a device that Win32 finds in every
+// folder: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to
+// LPT9 (also with the digits 1, 2 and 3 as superscripts), in any case, and
+// with anything after a dot or a colon and spaces before it ("nul .txt").
+// Pure: no call.
+bool isReservedDeviceName(std::string_view name) noexcept;
 
 }  // namespace vantok::system

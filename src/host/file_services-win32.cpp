@@ -82,7 +82,16 @@ FileHandle SystemHost::openOutput(const std::string& name) {
     const PlatformName platformName(name);
     // Open for writing only, created or truncated, shared with no one.
     HANDLE file = openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
-    return file == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<FileHandle>(file);
+    if (file == INVALID_HANDLE_VALUE) {
+        return kNoHandle;
+    }
+    // A device name (NUL, CON, COM1 ...) opens the device in any folder: a
+    // piece written there would be lost without a failure.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return kNoHandle;
+    }
+    return reinterpret_cast<FileHandle>(file);
 }
 
 std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,

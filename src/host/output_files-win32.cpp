@@ -3,7 +3,6 @@
 // The wide or the ANSI calls, as chooseFileCalls fixed them.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -132,6 +131,11 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
 
 OutputTarget SystemHost::checkOutput(const std::string& name) {
     const PlatformName platformName(name);
+    // A device name is the device in every folder, and reports the
+    // attributes of a file.
+    if (isReservedDeviceName(name)) {
+        raiseNotRegular(name, FileKind::kCharacterDevice);
+    }
     const DWORD attributes = fileAttributes(platformName);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
@@ -169,29 +173,47 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
 }
 
 std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
-    if (findInvalidUtf8(name) != kWellFormed) {
+    FileIdentity identity;
+    try {
+        // The full path names the file whatever the spelling: relative, in
+        // another case, or with trailing dots and spaces.
+        const std::optional<std::string> path = fileCalls().comparablePath(PlatformName(name));
+        if (!path) {
+            return std::nullopt;
+        }
+        identity.name = *path;
+    } catch (const Exception&) {
+        // A name that is not UTF-8, or that the ANSI code page cannot hold,
+        // finds no file.
         return std::nullopt;
     }
-    FileIdentity identity;
     const std::size_t separator = lastSeparator(name);
     const std::string_view leaf = separator == std::string::npos
                                       ? std::string_view(name)
                                       : std::string_view(name).substr(separator + 1);
     identity.fits = utf8ToUtf16(leaf).size() <= kLongestComponent;
-    // The full path names the file whatever the spelling; where the system
-    // cannot make one (a path past its limits), the name as given stands in.
-    identity.name = fileCalls().fullPath(PlatformName(name)).value_or(name);
-    // Windows names ignore case: two spellings of one file give one name.
-    std::transform(identity.name.begin(), identity.name.end(), identity.name.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
     return identity;
 }
 
+// The full path names a file whether or not it exists.
 std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     return locateFile(name);
 }
 
-bool SystemHost::namesSpecialFile(const std::string& /*name*/) { return false; }
+bool SystemHost::outputRefused(const std::string& name) {
+    // A name the calls cannot take raises here what createOutput raises.
+    const PlatformName platformName(name);
+    if (isReservedDeviceName(name)) {
+        return true;
+    }
+    const DWORD attributes = fileAttributes(platformName);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Nothing there: created, unless its folder is missing too or the
+        // system takes no such name.
+        const DWORD code = GetLastError();
+        return code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 }  // namespace vantok::system

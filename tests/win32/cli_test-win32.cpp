@@ -13,53 +13,13 @@
 
 #include "support/container.h"
 #include "support/files.h"
+#include "win32/cli_fixture.h"
 #include "win32/launch.h"
 
 namespace vantok::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Win32CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("vantok-" + std::string(info->name()) + "-" + std::to_string(GetCurrentProcessId()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
-    std::string writeContainer(const fs::path& name, std::size_t length = 400) {
-        const std::string bytes = makeContainer(risingEnds(length), length);
-        writeFile(dir / name, bytes);
-        return bytes;
-    }
-
-    void expectPieces(const fs::path& base, const std::string& container, std::size_t first = 0,
-                      std::size_t last = 24) {
-        for (std::size_t k = first; k < last; ++k) {
-            const fs::path piece = dir / (base.wstring() + fs::path(suffix(k)).wstring());
-            ASSERT_TRUE(fs::exists(piece)) << piece.string();
-            EXPECT_EQ(readFile(piece), slice(container, k)) << piece.string();
-        }
-    }
-
-    // Piece k of container as BASE.0kk, for vantok-join.
-    void writePieces(const std::string& base, const std::string& container) {
-        for (std::size_t k = 0; k < 24; ++k) {
-            writeFile(dir / (base + suffix(k)), slice(container, k));
-        }
-    }
-
-    Launched run(const std::string& commandLine) { return launchVantok(commandLine, dir); }
-
-    fs::path dir;
-};
 
 TEST_F(Win32CliTest, NoArgumentWritesNothing) {
     const Launched result = run("vantok");

@@ -91,14 +91,14 @@ Launched launchVantok(const std::string& commandLine, const std::filesystem::pat
     });
 }
 
-Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory) {
+Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory,
+                          const std::string& exe) {
     return launch(directory, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
         STARTUPINFOW startup = withStandardHandles<STARTUPINFOW>(in, out, err);
         std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
         line.push_back(L'\0');
-        return CreateProcessW(besideThisProgram("vantok.exe").c_str(), line.data(), nullptr,
-                              nullptr, TRUE, 0, nullptr, directory.c_str(), &startup,
-                              &process) != FALSE;
+        return CreateProcessW(besideThisProgram(exe).c_str(), line.data(), nullptr, nullptr, TRUE,
+                              0, nullptr, directory.c_str(), &startup, &process) != FALSE;
     });
 }
 

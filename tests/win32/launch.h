@@ -22,7 +22,8 @@ Launched launchVantok(const std::string& commandLine, const std::filesystem::pat
 
 // The same with a UTF-16 command line (CreateProcessW), for characters that
 // the ANSI code page does not have.
-Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory);
+Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory,
+                          const std::string& exe = "vantok.exe");
 
 // The system's text for an error code as the tool prints it, for the codes
 // the tests meet: Wine's English wording, without the final CR LF.

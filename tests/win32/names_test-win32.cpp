@@ -1,0 +1,165 @@
+// Names that Win32 reads its own way: device names, which find the device
+// in every folder, and the spellings of one file (in another case, with
+// trailing dots and spaces). vantok.exe, vantok-list.exe and
+// vantok-join.exe under the tests' own launcher, in both prefixes. Of the
+// device names only NUL and CON are ever given to the system: Wine maps
+// the others to the machine's own ports.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "support/container.h"
+#include "support/files.h"
+#include "win32/cli_fixture.h"
+#include "win32/launch.h"
+
+namespace vantok::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring wide(const std::string& ascii) { return fs::path(ascii).wstring(); }
+
+// Text in the ANSI code page, as a command line typed there holds it.
+std::string ansi(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+// vantok stops the file at the piece it cannot create, and goes on with the
+// next; vantok-list predicts the line. Each row has a folder of its own.
+TEST_F(Win32CliTest, PieceThatCannotBeCreatedFailsAsTheListPredicts) {
+    struct Case {
+        std::string folder;   // made as it is, before the run, unless empty
+        std::string input;    // the container
+        std::string failing;  // the piece that cannot be created
+        std::size_t index;    // and its number
+    };
+    const Case cases[] = {
+        {"nul.d", "nul.d/x.bin", "nul.000", 0},
+        {"NUL.x", "NUL.x/y.bin", "NUL.000", 0},
+        {"Nul .d", "Nul .d/x.bin", "Nul .000", 0},
+        {"con.d", "con.d/x.bin", "con.000", 0},
+        {"sub/Con.d", "sub/Con.d/x.bin", "sub/Con.000", 0},
+        {"d.003", "d.bin", "d.003", 3},
+        {"", "nodir/../x.bin", "nodir/.000", 0},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.input);
+        const fs::path at = dir / std::to_string(row);
+        fs::create_directories(literalPath(at / c.folder));
+        const std::string container = makeContainer(risingEnds(400), 400);
+        writeFile(at / c.input, container);
+        const std::string next = makeContainer(risingEnds(300), 300);
+        writeFile(at / "next.bin", next);
+        const std::string arguments = " \"" + c.input + "\" next.bin";
+
+        std::set<std::wstring> entries = entryNames(at);
+        const Launched listed = launchVantok("vantok-list" + arguments, at, "vantok-list.exe");
+        EXPECT_EQ(entryNames(at), entries) << "the dry run writes nothing";
+        const Launched cut = launchVantok("vantok" + arguments, at);
+        EXPECT_EQ(cut.out, "catch Cannot open or create file '" + c.failing + "'\r\n");
+        EXPECT_EQ(cut.exitCode, 0U);
+        EXPECT_EQ(predictedLines(listed.out), cut.out) << listed.out;
+        EXPECT_EQ(listed.exitCode, 1U);
+
+        // Exactly the pieces before the failing one, and the next file's.
+        const std::string base = c.input.substr(0, c.input.find('.'));
+        for (std::size_t k = 0; k < 24; ++k) {
+            EXPECT_EQ(readFile(at / ("next" + suffix(k))), slice(next, k)) << k;
+            entries.insert(wide("next" + suffix(k)));
+            if (k < c.index) {
+                EXPECT_EQ(readFile(at / (base + suffix(k))), slice(container, k)) << k;
+                entries.insert(wide(base + suffix(k)));
+            }
+        }
+        EXPECT_EQ(entryNames(at), entries);
+    }
+}
+
+TEST_F(Win32CliTest, JoinRefusesADeviceAsOutputEvenWithForce) {
+    struct Case {
+        std::string operands;  // as typed, after the base
+        std::string output;    // as the refusal names it
+    };
+    const Case cases[] = {
+        {"NUL", "NUL"},
+        {"--force nul", "nul"},
+        {"con", "con"},
+        {"--force Con.bin", "Con.bin"},
+        {"\"nul .txt\"", "nul .txt"},
+        {"sub/NUL.dat", "sub/NUL.dat"},
+    };
+    writePieces("p", makeContainer(risingEnds(400), 400));
+    fs::create_directory(dir / "sub");
+    const std::set<std::wstring> before = entryNames(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operands);
+        const Launched result = launchVantok("vantok-join p " + c.operands, dir, "vantok-join.exe");
+        EXPECT_EQ(result.err,
+                  "vantok-join: " + c.output + ": not a regular file (a character device)\r\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.exitCode, 1U);
+        EXPECT_EQ(entryNames(dir), before);
+        EXPECT_TRUE(fs::is_empty(dir / "sub"));
+    }
+}
+
+// The second argument names a piece of the first in another spelling. A
+// container of that name exists before the run, but vantok reads it only
+// after the first file's piece has replaced it: 48 bytes or fewer, too
+// short to cut. The listing must say so, as vantok does.
+TEST_F(Win32CliTest, ListReadsAPieceUnderAnySpellingOfItsName) {
+    struct Case {
+        std::wstring container;  // cut first
+        std::wstring existing;   // the piece's file before the run
+        std::wstring arguments;
+        bool ansiCodePage;  // whether the ANSI command line holds the names
+    };
+    const Case cases[] = {
+        {L"a.bin", L"A.000", L"a.bin A.000", true},
+        {L"\u00E9.bin", L"\u00C9.003", L"\u00E9.bin \u00C9.003", true},
+        {L"x.bin", L"x.000", L"x.bin x.000.", true},
+        {L"x.bin", L"x.000", L"x.bin \"X.000 . \"", true},
+        {L"\u03C9\u0434.bin", L"\u03A9\u0414.005", L"\u03C9\u0434.bin \u03A9\u0414.005", false},
+    };
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(row);
+        if (!c.ansiCodePage && ansiHost()) {
+            continue;  // the ANSI calls cannot take these names
+        }
+        const fs::path at = dir / std::to_string(row);
+        fs::create_directory(at);
+        writeFile(at / c.container, makeContainer(risingEnds(400), 400));
+        writeFile(at / c.existing, makeContainer(risingEnds(300), 300));
+        const auto launch = [&](const std::wstring& command, const std::string& exe) {
+            const std::wstring line = command + L" " + c.arguments;
+            if (c.ansiCodePage) {
+                return launchVantok(ansi(line), at, exe);
+            }
+            return launchVantokWide(line, at, exe);
+        };
+        const std::set<std::wstring> before = entryNames(at);
+        const std::string existing = readFile(at / c.existing).value();
+        const Launched listed = launch(L"vantok-list", "vantok-list.exe");
+        EXPECT_EQ(entryNames(at), before) << "the dry run writes nothing";
+        EXPECT_EQ(readFile(at / c.existing), existing);
+        const Launched cut = launch(L"vantok", "vantok.exe");
+        EXPECT_EQ(cut.out, "length too short!\r\n");
+        EXPECT_EQ(predictedLines(listed.out), cut.out) << listed.out;
+    }
+}
+
+}  // namespace
+}  // namespace vantok::testing
