@@ -21,6 +21,22 @@ struct Convention {
 
 void PrintTo(const Convention& c, std::ostream* os) { *os << c.title; }
 
+// Whether text is one line, its line end included, holding nothing that a
+// terminal acts on: no C0 control, no DEL, no C1 control in UTF-8.
+bool isOneSafeLine(const std::string& text) {
+    if (text.find('\n') != text.size() - 1) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (byte < 0x20U || byte == 0x7FU || (byte == 0xC2U && next >= 0x80U && next < 0xA0U)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class CompanionConventions : public ::testing::TestWithParam<Convention> {};
 
 TEST_P(CompanionConventions, Hold) {
@@ -35,6 +51,9 @@ TEST_P(CompanionConventions, Hold) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(result.err, c.err);
+    if (!c.err.empty()) {
+        EXPECT_TRUE(isOneSafeLine(result.err)) << result.err;
+    }
     EXPECT_TRUE(snapshot(dir.path()).empty());
 }
 
@@ -59,6 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "vantok-list: unrecognized option '--jsn' (see 'vantok-list --help')\n"},
+        Convention{"ListUnknownOptionWithATerminalSequence",
+                   listBinary(),
+                   {"--js\x1B]0;t\a", "a.bin"},
+                   2,
+                   "",
+                   "vantok-list: unrecognized option '--js\\x1b]0;t\\x07' (see 'vantok-list "
+                   "--help')\n"},
+        Convention{"ListOptionOfOnlyAValue",
+                   listBinary(),
+                   {"--=x", "a.bin"},
+                   2,
+                   "",
+                   "vantok-list: unrecognized option '--=x' (see 'vantok-list --help')\n"},
         Convention{"ListNoFile",
                    listBinary(),
                    {},
@@ -77,6 +109,18 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "vantok-join: extra operand 'r' (see 'vantok-join --help')\n"},
+        Convention{"JoinExtraOperandWithControls",
+                   joinBinary(),
+                   {"p", "q", "x\ny\x1B[2J"},
+                   2,
+                   "",
+                   "vantok-join: extra operand 'x\\ny\\x1b[2J' (see 'vantok-join --help')\n"},
+        Convention{"JoinShortOptionIsAC1Control",
+                   joinBinary(),
+                   {"-\xC2\x9B", "p", "q"},
+                   2,
+                   "",
+                   "vantok-join: invalid option -- '\\xc2\\x9b' (see 'vantok-join --help')\n"},
         Convention{"JoinShortOption",
                    joinBinary(),
                    {"-f", "p", "q"},

@@ -170,6 +170,22 @@ void replaceWith(const fs::path& path, const std::function<void(const fs::path&)
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.title; }
 
+// Whether text is one line, its line end included, holding nothing that a
+// terminal acts on: no C0 control, no DEL, no C1 control in UTF-8.
+bool isOneSafeLine(const std::string& text) {
+    if (text.find('\n') != text.size() - 1) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (byte < 0x20U || byte == 0x7FU || (byte == 0xC2U && next >= 0x80U && next < 0xA0U)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class JoinRefusal : public JoinTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(JoinRefusal, WritesNothingAndChangesNothing) {
@@ -183,6 +199,7 @@ TEST_P(JoinRefusal, WritesNothingAndChangesNothing) {
     options.output = c.output;
     const RunResult result = join(c.args, options);
     EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(isOneSafeLine(result.err)) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(snapshot(dir.path()), before);
@@ -293,6 +310,43 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"OutputFolderMissing",
                 {"p", "none/out.bin"},
                 "vantok-join: none/out.bin: No such file or directory\n",
+                [](const fs::path&) {}},
+        // Every name in a message is shown safe for a terminal.
+        Refusal{"BaseWithControlsNamesItsMissingPiece",
+                {"x\ny\x1B[2J", "out.bin"},
+                "vantok-join: x\\ny\\x1b[2J.000: No such file or directory\n",
+                [](const fs::path&) {}},
+        Refusal{"BaseWithABackslashNamesItsPiece",
+                {"b\\n", "out.bin"},
+                "vantok-join: b\\\\n.003: not a regular file (a directory)\n",
+                [](const fs::path& dir) {
+                    writePieces(dir, "b\\n", makePieces());
+                    replaceWith(dir / "b\\n.003",
+                                [](const fs::path& p) { fs::create_directory(p); });
+                }},
+        Refusal{"BaseWithATabHasAShortPieceZero",
+                {"t\tab", "out.bin"},
+                "vantok-join: piece 0 (t\\tab.000) holds 47 bytes, fewer than the 48 of the offset "
+                "table\n",
+                [](const fs::path& dir) {
+                    writePieces(dir, "t\tab", makePieces());
+                    writeFile(dir / "t\tab.000", std::string(47, 'x'));
+                }},
+        Refusal{"OutputWithANewlineExists",
+                {"p", "o\nk.bin"},
+                "vantok-join: o\\nk.bin already exists (--force replaces it)\n",
+                [](const fs::path& dir) { writeFile(dir / "o\nk.bin", "kept"); }},
+        Refusal{"OutputWithAC1ControlIsADirectory",
+                {"--force", "p", "d\xC2\x9B"},
+                "vantok-join: d\\xc2\\x9b: not a regular file (a directory)\n",
+                [](const fs::path& dir) { fs::create_directory(dir / "d\xC2\x9B"); }},
+        Refusal{"OutputFolderWithAnEscapeMissing",
+                {"p", "n\x1B[2Jo/out.bin"},
+                "vantok-join: n\\x1b[2Jo/out.bin: No such file or directory\n",
+                [](const fs::path&) {}},
+        Refusal{"OutputIsEmpty",
+                {"p", ""},
+                "vantok-join: '': No such file or directory\n",
                 [](const fs::path&) {}},
         Refusal{"WriteOfTheNewFileFails",
                 {"--force", "p", "old.bin"},

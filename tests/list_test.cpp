@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,105 @@ TEST(ListTest, TextShowsAlignedPiecesAndVantoksLine) {
     EXPECT_TRUE(result.out.ends_with("  bytes after the last piece, in no piece: 0\n"))
         << result.out;
     EXPECT_EQ(snapshot(dir.path()).size(), 3U);
+}
+
+// The lines of text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ListTest, TextShowsEveryNameSafeForATerminal) {
+    const TempDir dir;
+    const std::string container = makeContainer(risingEnds(300), 300);
+    // A typed backslash and an escape character, a C1 control (U+009B, the
+    // 8-bit CSI) in two files of one base, DEL, and the empty name.
+    for (const char* name : {"a\\x1b.bin", "a\x1B.bin", "e\xC2\x9B.bin", "e\xC2\x9B.dat"}) {
+        writeFile(dir / name, container);
+    }
+    RunOptions options;
+    options.directory = dir.path();
+    const RunResult result = runCommand(
+        listBinary(),
+        {"a\\x1b.bin", "a\x1B.bin", "e\xC2\x9B.bin", "e\xC2\x9B.dat", "gone\x7F.bin", ""}, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = linesOf(result.out);
+    const auto has = [&](const std::string& wanted) {
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    };
+    std::string overwritten = "  also written by an earlier file:";
+    for (std::size_t k = 0; k < 24; ++k) {
+        overwritten += " e\\xc2\\x9b" + suffix(k);
+    }
+    for (const std::string& wanted : {
+             std::string("a\\\\x1b.bin: 300 bytes, cut into 24 pieces"),
+             std::string("      0  a\\\\x1b.000      0     48     48"),
+             std::string("a\\x1b.bin: 300 bytes, cut into 24 pieces"),
+             std::string("      0  a\\x1b.000      0     48     48"),
+             std::string("e\\xc2\\x9b.dat: 300 bytes, cut into 24 pieces"),
+             overwritten,
+             std::string("gone\\x7f.bin: fails before the first piece"),
+             std::string("  vantok prints: catch gone\\x7f.bin: No such file or directory"),
+             std::string("'': fails before the first piece"),
+             std::string("  vantok prints: catch : No such file or directory"),
+         }) {
+        EXPECT_TRUE(has(wanted)) << wanted << "\n" << result.out;
+    }
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20U || byte == 0x7FU;
+        })) << line;
+        EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos) << line;
+    }
+}
+
+TEST(ListTest, TextPadsColumnsByDisplayWidth) {
+    const TempDir dir;
+    const std::string container = makeContainer(risingEnds(300), 300);
+    struct Case {
+        std::string file;
+        std::string header;
+        std::string firstRow;
+    };
+    // é precomposed, e with a combining accent, an emoji (two columns), and
+    // a tab, shown as its two-character escape.
+    const Case cases[] = {
+        {"\xC3\xA9.bin", "  piece  file   start    end   size",
+         "      0  \xC3\xA9.000      0     48     48"},
+        {"e\xCC\x81.bin", "  piece  file   start    end   size",
+         "      0  e\xCC\x81.000      0     48     48"},
+        {"\xF0\x9F\x98\x80.bin", "  piece  file    start    end   size",
+         "      0  \xF0\x9F\x98\x80.000      0     48     48"},
+        {"t\tb.bin", "  piece  file      start    end   size",
+         "      0  t\\tb.000      0     48     48"},
+    };
+    RunOptions options;
+    options.directory = dir.path();
+    for (const Case& c : cases) {
+        writeFile(dir / c.file, container);
+        const std::vector<std::string> lines =
+            linesOf(runCommand(listBinary(), {c.file}, options).out);
+        ASSERT_GE(lines.size(), 3U) << c.firstRow;
+        EXPECT_EQ(lines[1], c.header) << c.firstRow;
+        EXPECT_EQ(lines[2], c.firstRow);
+    }
+}
+
+TEST(ListTest, JsonKeepsNamesAsTheyAre) {
+    const TempDir dir;
+    RunOptions options;
+    options.directory = dir.path();
+    const RunResult result = runCommand(listBinary(), {"--json", "a\x1B\\\xC2\x9B.bin"}, options);
+    EXPECT_EQ(result.out,
+              "{\"file\":\"a\\u001b\\\\\xC2\x9B.bin\",\"outcome\":\"fails\","
+              "\"line\":\"catch a\\u001b\\\\\xC2\x9B.bin: No such file or directory\","
+              "\"pieces\":[]}\n");
 }
 
 TEST(ListTest, EveryFileCutMeansStatusZero) {

@@ -30,6 +30,15 @@ TEST(OptionsTest, ReadsTheGnuWay) {
         {{"--h", "--bogus"}, Request::kHelp},
         {{"--ver"}, Request::kVersion},
         {{"--jsonx", "a"}, Request::kUsageError, {}, false, "unrecognized option '--jsonx'"},
+        // The argument is quoted whole, and made safe for a terminal.
+        {{"--jsonx=1", "a"}, Request::kUsageError, {}, false, "unrecognized option '--jsonx=1'"},
+        {{"--=x", "a"}, Request::kUsageError, {}, false, "unrecognized option '--=x'"},
+        {{"--js\x1B]0;t\a", "a"},
+         Request::kUsageError,
+         {},
+         false,
+         "unrecognized option '--js\\x1b]0;t\\x07'"},
+        {{"--x\ny\\", "a"}, Request::kUsageError, {}, false, "unrecognized option '--x\\ny\\\\'"},
         {{"--ver=1"},
          Request::kUsageError,
          {},
@@ -47,6 +56,10 @@ TEST(OptionsTest, ReadsTheGnuWay) {
          false,
          "option '--help' doesn't allow an argument"},
         {{"-j", "a"}, Request::kUsageError, {}, false, "invalid option -- 'j'"},
+        {{"-\n", "a"}, Request::kUsageError, {}, false, "invalid option -- '\\n'"},
+        {{"-\xC2\x9B", "a"}, Request::kUsageError, {}, false, "invalid option -- '\\xc2\\x9b'"},
+        {{"-\xC3\xA9x", "a"}, Request::kUsageError, {}, false, "invalid option -- '\xC3\xA9'"},
+        {{"-\xFFx", "a"}, Request::kUsageError, {}, false, "invalid option -- '\\xff'"},
         {{"--bogus", "--help"}, Request::kUsageError, {}, false, "unrecognized option '--bogus'"},
         {{"--json"}, Request::kUsageError, {}, false, "missing operand"},
         {{}, Request::kUsageError, {}, false, "missing operand"},
@@ -71,6 +84,9 @@ TEST(OptionsTest, AmbiguousAbbreviationNamesTheCandidates) {
     const std::vector<std::string> versionOrVerbose = {"--ver"};
     EXPECT_EQ(parseArguments(versionOrVerbose, known, 0, 1).error,
               "option '--ver' is ambiguous; possibilities: '--version' '--verbose'");
+    const std::vector<std::string> withValue = {"--j=\x1B[2J"};
+    EXPECT_EQ(parseArguments(withValue, known, 0, 1).error,
+              "option '--j=\\x1b[2J' is ambiguous; possibilities: '--json' '--jump'");
     // A full name wins over the longer names it begins.
     const std::vector<std::string> exact = {"--json", "a"};
     EXPECT_TRUE(parseArguments(exact, std::vector<std::string_view>{"json", "jsonl"}, 1, 1)
@@ -83,6 +99,14 @@ TEST(OptionsTest, OperandCountIsChecked) {
     EXPECT_EQ(parsed.request, Request::kUsageError);
     EXPECT_EQ(parsed.error, "extra operand 'c'");
     EXPECT_EQ(parseArguments(std::span(three).first(2), {}, 2, 2).request, Request::kRun);
+    const std::pair<std::vector<std::string>, std::string> extras[] = {
+        {{"a", "b", "x\ny\x1B[2J"}, "extra operand 'x\\ny\\x1b[2J'"},
+        {{"a", "b", "c\xC2\x9B\xFF"}, "extra operand 'c\\xc2\\x9b\\xff'"},
+        {{"a", "b", ""}, "extra operand ''"},
+    };
+    for (const auto& [args, error] : extras) {
+        EXPECT_EQ(parseArguments(args, {}, 2, 2).error, error) << error;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "core/display_name.h"
+#include "core/fileio/utf8.h"
+
 namespace vantok {
 
 namespace {
@@ -19,10 +22,22 @@ ParsedArguments request(ParsedArguments::Request what) {
     return parsed;
 }
 
-// The option that given names, exactly or as an unambiguous abbreviation,
-// into name; otherwise the usage error.
-std::string matchOption(const std::string& given, std::span<const std::string_view> known,
-                        std::string& name) {
+// The first character of text: its whole UTF-8 sequence when that is
+// well-formed, otherwise its first byte.
+std::string_view firstCharacter(std::string_view text) {
+    for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+        if (findInvalidUtf8(text.substr(0, length)) == kWellFormed) {
+            return text.substr(0, length);
+        }
+    }
+    return text.substr(0, 1);
+}
+
+// The option that arg ("--given" or "--given=value") names, exactly or as an
+// unambiguous abbreviation, into name; otherwise the usage error, which
+// quotes arg whole, as GNU getopt does.
+std::string matchOption(const std::string& arg, const std::string& given,
+                        std::span<const std::string_view> known, std::string& name) {
     std::vector<std::string_view> options = {"help", "version"};
     options.insert(options.end(), known.begin(), known.end());
     std::vector<std::string_view> candidates;
@@ -39,10 +54,11 @@ std::string matchOption(const std::string& given, std::span<const std::string_vi
         name = candidates.front();
         return {};
     }
+    const std::string quoted = "'" + terminalText(arg) + "'";
     if (candidates.empty()) {
-        return "unrecognized option '--" + given + "'";
+        return "unrecognized option " + quoted;
     }
-    std::string error = "option '--" + given + "' is ambiguous; possibilities:";
+    std::string error = "option " + quoted + " is ambiguous; possibilities:";
     for (const std::string_view candidate : candidates) {
         error += " '--";
         error += candidate;
@@ -64,13 +80,14 @@ ParsedArguments parseArguments(std::span<const std::string> args,
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (!arg.starts_with("--")) {
-            return usageError("invalid option -- '" + arg.substr(1, 1) + "'");
+            return usageError("invalid option -- '" +
+                              terminalText(firstCharacter(std::string_view(arg).substr(1))) + "'");
         } else {
             const std::size_t equals = arg.find('=');
             const std::string given =
                 arg.substr(2, equals == std::string::npos ? equals : equals - 2);
             std::string name;
-            std::string error = matchOption(given, known, name);
+            std::string error = matchOption(arg, given, known, name);
             if (!error.empty()) {
                 return usageError(std::move(error));
             }
@@ -90,7 +107,7 @@ ParsedArguments parseArguments(std::span<const std::string> args,
         return usageError("missing operand");
     }
     if (parsed.operands.size() > most) {
-        return usageError("extra operand '" + parsed.operands[most] + "'");
+        return usageError("extra operand '" + terminalText(parsed.operands[most]) + "'");
     }
     return parsed;
 }

@@ -17,7 +17,8 @@ struct ParsedArguments {
     // The long options given, without their dashes: "json".
     std::set<std::string, std::less<>> options;
     std::vector<std::string> operands;
-    // For kUsageError: what is wrong, e.g. "unrecognized option '--jsn'".
+    // For kUsageError: what is wrong, e.g. "unrecognized option '--jsn'",
+    // with the argument at fault quoted as terminalText shows it.
     std::string error;
 
     bool has(std::string_view option) const { return options.contains(option); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <type_traits>
 
 #include "core/console.h"
 #include "core/display_name.h"
@@ -15,7 +16,7 @@ namespace vantok {
 namespace {
 
 [[noreturn]] void refuseShortTable(const std::string& base, std::size_t size) {
-    throw Error("piece 0 (" + pieceName(base, 0) + ") holds " + std::to_string(size) +
+    throw Error("piece 0 (" + displayName(pieceName(base, 0)) + ") holds " + std::to_string(size) +
                 " bytes, fewer than the " + std::to_string(kOffsetTableSize) +
                 " of the offset table");
 }
@@ -30,6 +31,18 @@ namespace {
 void requireUtf8Operand(const std::string& operand) {
     if (findInvalidUtf8(operand) != kWellFormed) {
         throw Error(displayName(operand) + ": not a valid UTF-8 name");
+    }
+}
+
+// fileCall(name, rest...), whose FileException, "NAME: SYSTEM TEXT", is
+// raised again with the name shown as displayName shows it.
+template <typename Result, typename... Rest>
+Result showingName(Result (*fileCall)(const std::string&, Rest...), const std::string& name,
+                   std::type_identity_t<Rest>... rest) {
+    try {
+        return fileCall(name, rest...);
+    } catch (const FileException& error) {
+        throw FileException(displayFileError(name, error.msg()), error.errorCode());
     }
 }
 
@@ -80,7 +93,7 @@ void joinFiles(const std::string& base, const std::string& output, bool mayRepla
     std::size_t used = 0;
     for (std::size_t k = 0; k < kPieceCount; ++k) {
         const std::span<std::byte> room = std::span(buffer).subspan(used);
-        const std::size_t count = readRegularFile(pieceName(base, k), room);
+        const std::size_t count = showingName(readRegularFile, pieceName(base, k), room);
         pieces[k] = room.first(count);
         used += count;
         if (used > kLargestOffset) {
@@ -96,11 +109,11 @@ void joinFiles(const std::string& base, const std::string& output, bool mayRepla
         writeBinaryOutput(container);
         return;
     }
-    const OutputTarget target = checkOutput(output);
+    const OutputTarget target = showingName(checkOutput, output);
     if (target.exists && !mayReplace) {
-        throw Error(output + " already exists (--force replaces it)");
+        throw Error(displayName(output) + " already exists (--force replaces it)");
     }
-    writeFileSafely(target.path, container, mayReplace);
+    showingName(writeFileSafely, target.path, container, mayReplace);
 }
 
 }  // namespace vantok

@@ -120,12 +120,15 @@ nlohmann::ordered_json pieceJson(const Piece& piece) {
     return {{"name", piece.name}, {"start", piece.start}, {"end", piece.end}};
 }
 
+// Padded with spaces to width terminal columns (displayWidth).
 std::string padLeft(const std::string& text, std::size_t width) {
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+    const std::size_t columns = displayWidth(text);
+    return columns < width ? std::string(width - columns, ' ') + text : text;
 }
 
 std::string padRight(const std::string& text, std::size_t width) {
-    return text.size() < width ? text + std::string(width - text.size(), ' ') : text;
+    const std::size_t columns = displayWidth(text);
+    return columns < width ? text + std::string(width - columns, ' ') : text;
 }
 
 std::string header(const Listing& listing) {
@@ -269,7 +272,7 @@ std::vector<std::string> listingText(const Listing& listing) {
     if (!rows.empty()) {
         std::size_t nameWidth = 4;
         for (const std::string& name : names) {
-            nameWidth = std::max(nameWidth, name.size());
+            nameWidth = std::max(nameWidth, displayWidth(name));
         }
         lines.push_back("  piece  " + padRight("file", nameWidth) + "  start    end   size");
         for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -294,7 +297,7 @@ std::vector<std::string> listingText(const Listing& listing) {
         lines.push_back(line);
     }
     if (listing.line) {
-        lines.push_back("  vantok prints: " + displayName(*listing.line));
+        lines.push_back("  vantok prints: " + terminalText(*listing.line));
     }
     return lines;
 }
