@@ -95,9 +95,10 @@ std::string listingJson(const Listing& listing);
 int printListings(std::span<const std::string> files, bool json);
 
 // The listing as lines for a person at a terminal: a header, the pieces in
-// aligned columns, the pieces an earlier file also writes, and vantok's
-// line if it prints one. Names are shown escaped where they hold control
-// characters or bytes that are not UTF-8, so that one file stays one entry.
+// columns aligned by display width, the pieces an earlier file also
+// writes, and vantok's line if it prints one. Every name and the line are
+// shown as terminalText shows them, so that one file stays one entry and
+// nothing in a name reaches the terminal as a control.
 std::vector<std::string> listingText(const Listing& listing);
 
 }  // namespace vantok
