@@ -7,7 +7,7 @@ namespace vantok {
 namespace {
 
 // Enough for an error value and what reporting it takes.
-constexpr std::size_t kMemoryForErrors = 16 * 1024;
+constexpr std::size_t kMemoryForErrors = std::size_t{16} * 1024;
 
 void* memoryForErrors = nullptr;
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
@@ -60,8 +61,11 @@ std::optional<std::string> createdPath(const std::string& name) {
             return std::nullopt;
         }
         target.resize(static_cast<std::size_t>(length));
-        const bool relative = !target.starts_with('/') && path.find('/') != std::string::npos;
-        path = relative ? std::string(folderPath(path)) + "/" + target : target;
+        if (target.starts_with('/') || path.find('/') == std::string::npos) {
+            path = std::move(target);
+        } else {
+            path = std::string(folderPath(path)).append("/").append(target);
+        }
     }
     return path;
 }
