@@ -40,7 +40,7 @@ public:
                                  bool mayReplace) = 0;
     virtual std::optional<FileIdentity> identifyFile(const std::string& name) = 0;
     virtual std::optional<FileIdentity> locateFile(const std::string& name) = 0;
-    virtual bool outputRefused(const std::string& name) = 0;
+    virtual PieceTarget probePiece(const std::string& name) = 0;
     virtual std::string systemErrorText(std::uint32_t code) = 0;
 
     // The console: the bytes a line feed becomes on the host's text

@@ -72,7 +72,7 @@ public:
         storedFiles[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
-    // Stored files have one spelling each, and none is special.
+    // Stored files have one spelling each, and each takes a piece.
     std::optional<FileIdentity> identifyFile(const std::string& name) override {
         return locateFile(name);
     }
@@ -83,7 +83,7 @@ public:
         return identity;
     }
 
-    bool outputRefused(const std::string& /*name*/) override { return false; }
+    PieceTarget probePiece(const std::string& name) override { return {locateFile(name), false}; }
 
     FileHandle openOutput(const std::string& name) override {
         requireWellFormedName(name);

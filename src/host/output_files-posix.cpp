@@ -70,12 +70,13 @@ std::optional<std::string> createdPath(const std::string& name) {
     return path;
 }
 
-// What locateFile needs of a folder.
+// What locateFile and probePiece need of a folder.
 struct FolderFacts {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::size_t longestName = 0;
     std::size_t longestPath = 0;
+    bool writable = false;  // a new file can be made in it
 };
 
 std::size_t folderLimit(const char* folder, int which, std::size_t fallback) {
@@ -103,7 +104,39 @@ const FolderFacts* folderFacts(std::string_view folder) {
     facts.inode = status.st_ino;
     facts.longestName = folderLimit(lastFolder.c_str(), _PC_NAME_MAX, NAME_MAX);
     facts.longestPath = folderLimit(lastFolder.c_str(), _PC_PATH_MAX, PATH_MAX);
+    facts.writable = ::faccessat(AT_FDCWD, lastFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     return &facts;
+}
+
+// Where name would live, in the folder facts describes.
+FileIdentity placeIn(const FolderFacts& facts, std::string_view name) {
+    const std::string_view leaf = lastComponent(name);
+    FileIdentity identity;
+    identity.device = facts.device;
+    identity.folder = facts.inode;
+    identity.name = leaf;
+    // Both limits count bytes; the path limit counts the terminating zero.
+    identity.fits = leaf.size() <= facts.longestName && name.size() < facts.longestPath;
+    return identity;
+}
+
+// The identity of a file that exists, from its status.
+FileIdentity existingFile(const struct stat& status) {
+    FileIdentity identity;
+    identity.device = status.st_dev;
+    identity.folder = status.st_ino;
+    identity.exists = true;
+    return identity;
+}
+
+// A piece that does not exist yet: created in its folder, if that may be
+// written.
+PieceTarget newFile(const std::string& name) {
+    const FolderFacts* facts = folderFacts(folderPath(name));
+    if (facts == nullptr) {
+        return {std::nullopt, true};
+    }
+    return {placeIn(*facts, name), !facts->writable};
 }
 
 // Returned by placeUnnamed when the file system has no unnamed files, or
@@ -362,17 +395,7 @@ std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
         return std::nullopt;
     }
     const FolderFacts* facts = folderFacts(folderPath(name));
-    if (facts == nullptr) {
-        return std::nullopt;
-    }
-    const std::string_view leaf = lastComponent(name);
-    FileIdentity identity;
-    identity.device = facts->device;
-    identity.folder = facts->inode;
-    identity.name = leaf;
-    // Both limits count bytes; the path limit counts the terminating zero.
-    identity.fits = leaf.size() <= facts->longestName && name.size() < facts->longestPath;
-    return identity;
+    return facts == nullptr ? std::nullopt : std::optional(placeIn(*facts, name));
 }
 
 std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
@@ -381,28 +404,31 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     }
     struct stat status {};
     if (::stat(name.c_str(), &status) == 0) {
-        FileIdentity identity;
-        identity.device = status.st_dev;
-        identity.folder = status.st_ino;
-        identity.exists = true;
-        return identity;
+        return existingFile(status);
     }
     const std::optional<std::string> path = createdPath(name);
     return path ? locateFile(*path) : std::nullopt;
 }
 
-bool SystemHost::outputRefused(const std::string& name) {
+PieceTarget SystemHost::probePiece(const std::string& name) {
+    // One lstat for a name that finds nothing or a file that is no link,
+    // the usual cases; a link is followed by stat.
     struct stat status {};
-    if (::stat(name.c_str(), &status) == 0) {
-        return !S_ISREG(status.st_mode) || ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
+    const bool found = ::lstat(name.c_str(), &status) == 0;
+    if (found && S_ISLNK(status.st_mode) && ::stat(name.c_str(), &status) != 0) {
+        if (errno != ENOENT) {
+            return {std::nullopt, true};  // a loop of links
+        }
+        // A dangling link: opening it creates the name its chain ends in.
+        const std::optional<std::string> path = createdPath(name);
+        return path ? newFile(*path) : PieceTarget{std::nullopt, true};
     }
-    if (errno != ENOENT) {
-        return true;
+    if (found) {
+        const bool writable = S_ISREG(status.st_mode) &&
+                              ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+        return {existingFile(status), !writable};
     }
-    // Nothing there yet: the new file's folder must take it.
-    const std::optional<std::string> path = createdPath(name);
-    return !path || ::faccessat(AT_FDCWD, std::string(folderPath(*path)).c_str(), W_OK | X_OK,
-                                AT_EACCESS) != 0;
+    return errno == ENOENT ? newFile(name) : PieceTarget{std::nullopt, true};
 }
 
 }  // namespace vantok::system

@@ -81,6 +81,24 @@ DWORD fillAndMove(HANDLE file, std::span<const std::byte> bytes, const PlatformN
     return code;
 }
 
+// Whether createOutput of name is bound to fail: a device name, a folder,
+// or nothing there in a folder that is missing. A name the calls cannot
+// take raises here what createOutput raises.
+bool refusesPiece(const std::string& name) {
+    const PlatformName platformName(name);
+    if (isReservedDeviceName(name)) {
+        return true;
+    }
+    const DWORD attributes = fileAttributes(platformName);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Nothing there: created, unless its folder is missing too or the
+        // system takes no such name.
+        const DWORD code = GetLastError();
+        return code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace
 
 std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
@@ -200,20 +218,8 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     return locateFile(name);
 }
 
-bool SystemHost::outputRefused(const std::string& name) {
-    // A name the calls cannot take raises here what createOutput raises.
-    const PlatformName platformName(name);
-    if (isReservedDeviceName(name)) {
-        return true;
-    }
-    const DWORD attributes = fileAttributes(platformName);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        // Nothing there: created, unless its folder is missing too or the
-        // system takes no such name.
-        const DWORD code = GetLastError();
-        return code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME;
-    }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+PieceTarget SystemHost::probePiece(const std::string& name) {
+    return {locateFile(name), refusesPiece(name)};
 }
 
 }  // namespace vantok::system

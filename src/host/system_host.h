@@ -23,7 +23,7 @@ public:
                          bool mayReplace) override;
     std::optional<FileIdentity> identifyFile(const std::string& name) override;
     std::optional<FileIdentity> locateFile(const std::string& name) override;
-    bool outputRefused(const std::string& name) override;
+    PieceTarget probePiece(const std::string& name) override;
     std::string systemErrorText(std::uint32_t code) override;
 
     std::string_view lineEnd() const noexcept override;

@@ -28,7 +28,8 @@ public:
         if (index == 0) {
             identifyBase(piece.name);
         }
-        if ((base_ && !base_->fits) || outputRefused(piece.name)) {
+        const PieceTarget target = probePiece(piece.name);
+        if ((base_ && !base_->fits) || target.refused) {
             raiseOpenError(piece.name);
         }
         created_ = index + 1;
@@ -37,8 +38,8 @@ public:
         if (base_ && index < earlierPieces_) {
             listing_.overwrites.push_back(piece.name);
         }
-        if (!run_.lastReader_.empty()) {
-            keepForLaterReaders(piece.name);
+        if (target.identity) {
+            keepForLaterReaders(*target.identity);
         }
     }
 
@@ -78,14 +79,10 @@ private:
         earlierPieces_ = earlier == run_.piecesWritten_.end() ? 0 : earlier->second;
     }
 
-    void keepForLaterReaders(const std::string& name) {
-        const std::optional<FileIdentity> file = identifyFile(name);
-        if (!file) {
-            return;
-        }
-        const auto reader = run_.lastReader_.find(*file);
+    void keepForLaterReaders(const FileIdentity& file) {
+        const auto reader = run_.lastReader_.find(file);
         if (reader != run_.lastReader_.end() && reader->second > run_.current_) {
-            current_ = &run_.written_[*file];
+            current_ = &run_.written_[file];
             current_->clear();
         }
     }

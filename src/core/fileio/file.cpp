@@ -41,7 +41,7 @@ std::optional<FileIdentity> locateFile(const std::string& name) {
     return host().locateFile(name);
 }
 
-bool outputRefused(const std::string& name) { return host().outputRefused(name); }
+PieceTarget probePiece(const std::string& name) { return host().probePiece(name); }
 
 std::string systemErrorText(std::uint32_t code) { return host().systemErrorText(code); }
 

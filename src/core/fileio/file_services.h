@@ -207,14 +207,21 @@ std::optional<FileIdentity> identifyFile(const std::string& name);
 // exists. Nothing when the folder cannot be looked at.
 std::optional<FileIdentity> locateFile(const std::string& name);
 
-// Whether createOutput of name is bound to fail, as far as can be told
-// without creating anything: name finds something that must not take a
-// piece (a directory, a FIFO, a device, a socket, a symbolic link followed
-// to one, a loop of links; on Windows a reserved device name such as CON,
-// NUL or COM1), a file that may not be written, or nothing in a folder
-// that may not be written or is not there. The dry run predicts the
-// failure from it.
-bool outputRefused(const std::string& name);
+// What creating a piece file of this name would meet, as far as can be
+// told without creating anything, in one look: the file's identity, as
+// identifyFile gives it, and whether createOutput is bound to fail. It is
+// bound to fail where the name finds something that must not take a piece
+// (a directory, a FIFO, a device, a socket, a symbolic link followed to
+// one, a loop of links; on Windows a reserved device name such as CON, NUL
+// or COM1), a file that may not be written, or nothing in a folder that
+// may not be written or is not there. The dry run predicts the failure
+// from it. Raises what createOutput raises for a name the system cannot
+// take at all.
+struct PieceTarget {
+    std::optional<FileIdentity> identity;
+    bool refused = false;
+};
+PieceTarget probePiece(const std::string& name);
 
 // The platform's description of an error code, as UTF-8, without a trailing
 // line break; empty when the platform has none.
