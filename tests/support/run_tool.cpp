@@ -1,14 +1,25 @@
 #include "support/run_tool.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/pidfd.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,6 +28,8 @@
 namespace vantok::testing {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // A sanitized binary reserves terabytes of address space up front, and its
 // leak check cannot run under ptrace: the runs below adapt to it.
@@ -37,21 +50,6 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     }
     result.push_back(nullptr);
     return result;
-}
-
-std::string drain(int fd) {
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return bytes;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
 }
 
 // The environment of the binary: the test's choice, plus the sanitizers'
@@ -128,11 +126,137 @@ OutputEnds openOutputEnds(StandardOutput output) {
     return ends;
 }
 
-// In the child: its standard streams, folder and limits, then the binary.
-// Only async-signal-safe calls.
-[[noreturn]] void startChild(const RunOptions& options, const OutputEnds& ends,
+// A mount as the child makes it: every text it needs is ready before the
+// fork.
+struct PreparedMount {
+    Mount::Kind kind;
+    std::string target;    // absolute
+    std::string relative;  // the name under the run's folder; empty outside it
+    std::string options;
+    std::string what;  // what the child reports when the mount fails
+};
+
+std::vector<PreparedMount> prepareMounts(const RunOptions& options) {
+    std::vector<PreparedMount> prepared;
+    const fs::path directory = fs::absolute(options.directory);
+    for (const Mount& mount : options.mounts) {
+        const fs::path target = (directory / mount.target).lexically_normal();
+        const fs::path relative = target.lexically_relative(directory);
+        const bool inside = !relative.empty() && *relative.begin() != "..";
+        const bool tmpfs = mount.kind == Mount::Kind::kTmpfs;
+        prepared.push_back({mount.kind, target.string(), inside ? relative.string() : "",
+                            mount.options,
+                            (tmpfs ? "mount tmpfs on " : "bind read-only ") + target.string()});
+    }
+    return prepared;
+}
+
+// What the child tells the runner before exec, through a pipe that exec
+// closes: a step that failed, with its errno, or the process that holds
+// the run's mounts.
+struct ChildReport {
+    char what[200] = {};
+    int error = 0;
+    pid_t keeper = 0;
+};
+
+void sendReport(int fd, const char* what, int error, pid_t keeper = 0) {
+    ChildReport report;
+    for (std::size_t i = 0; what[i] != '\0' && i + 1 < sizeof report.what; ++i) {
+        report.what[i] = what[i];
+    }
+    report.error = error;
+    report.keeper = keeper;
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, &report, sizeof report);
+}
+
+// The pipes a run shares with its child.
+struct RunPipes {
+    int report[2] = {-1, -1};
+    int hold[2] = {-1, -1};  // the holder of the mounts lives until the write end closes
+};
+
+// The holder of the run's mounts: it shares the child's mount namespace and
+// keeps it alive, with nothing open but the end of the pipe it waits on,
+// until the runner has looked at what the run left there.
+[[noreturn]] void holdMounts(int hold) {
+    if (hold > 0) {
+        ::close_range(0, static_cast<unsigned>(hold) - 1, 0);
+    }
+    ::close_range(static_cast<unsigned>(hold) + 1, ~0U, 0);
+    char byte = 0;
+    while (::read(hold, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+}
+
+// The child's own mount namespace, every mount in it private, then the
+// run's mounts, and the process that holds them if any is to be looked at.
+bool makeMounts(const std::vector<PreparedMount>& mounts, const RunPipes& pipes) {
+    const int out = pipes.report[1];
+    if (::unshare(CLONE_NEWNS) != 0) {
+        sendReport(out, "unshare(CLONE_NEWNS)", errno);
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        sendReport(out, "make every mount private", errno);
+        return false;
+    }
+    for (const PreparedMount& m : mounts) {
+        const char* target = m.target.c_str();
+        const bool made =
+            m.kind == Mount::Kind::kTmpfs
+                ? ::mount("tmpfs", target, "tmpfs", MS_NOSUID | MS_NODEV, m.options.c_str()) == 0
+                : ::mount(target, target, nullptr, MS_BIND, nullptr) == 0 &&
+                      ::mount(nullptr, target, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                              nullptr) == 0;
+        if (!made) {
+            sendReport(out, m.what.c_str(), errno);
+            return false;
+        }
+    }
+    if (pipes.hold[0] >= 0) {
+        // A fork whose parent is the runner, so that the runner reaps it.
+        const long keeper =
+            ::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (keeper == 0) {
+            holdMounts(pipes.hold[0]);
+        }
+        if (keeper < 0) {
+            sendReport(out, "clone the holder of the mounts", errno);
+            return false;
+        }
+        sendReport(out, "", 0, static_cast<pid_t>(keeper));
+    }
+    return true;
+}
+
+[[noreturn]] void stopChild(int report, const char* what, int status) {
+    sendReport(report, what, errno);
+    ::_exit(status);
+}
+
+bool setLimit(int resource, rlim_t value) {
+    const rlimit limit{value, value};
+    return ::setrlimit(resource, &limit) == 0;
+}
+
+// In the child: its signals, standard streams, mounts, folder, limits and
+// user, then the binary. Only calls that are safe after a fork.
+[[noreturn]] void startChild(const RunOptions& options, const std::vector<PreparedMount>& mounts,
+                             const OutputEnds& ends, const RunPipes& pipes,
                              const std::string& outPath, const std::string& errPath,
                              std::vector<char*>& argv, std::vector<char*>& environment) {
+    const int report = pipes.report[1];
+    // Its own process group, so that a run past its time-out is killed whole.
+    ::setpgid(0, 0);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int number = 1; number < NSIG; ++number) {
+        ::signal(number, SIG_DFL);  // refused for SIGKILL, SIGSTOP and glibc's own
+    }
+
     int out = -1;
     switch (options.output) {
         case StandardOutput::kCaptured:
@@ -151,27 +275,135 @@ OutputEnds openOutputEnds(StandardOutput output) {
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0 || ::chdir(options.directory.c_str()) != 0) {
+        ::dup2(err, 2) < 0) {
+        stopChild(report, "open the standard streams", 126);
+    }
+    if (!mounts.empty() && !makeMounts(mounts, pipes)) {
         ::_exit(126);
     }
-    if (!kSanitized && options.addressSpaceLimit) {
-        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
-            ::_exit(126);
-        }
+    if (::chdir(options.directory.c_str()) != 0) {
+        stopChild(report, "chdir", 126);
     }
-    if (options.fileSizeLimit) {
-        const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
-        if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            ::_exit(126);
-        }
+    if (!kSanitized && options.addressSpaceLimit &&
+        !setLimit(RLIMIT_AS, *options.addressSpaceLimit)) {
+        stopChild(report, "setrlimit(RLIMIT_AS)", 126);
+    }
+    if (options.fileSizeLimit && !setLimit(RLIMIT_FSIZE, *options.fileSizeLimit)) {
+        stopChild(report, "setrlimit(RLIMIT_FSIZE)", 126);
+    }
+    if (options.openFileLimit && !setLimit(RLIMIT_NOFILE, *options.openFileLimit)) {
+        stopChild(report, "setrlimit(RLIMIT_NOFILE)", 126);
+    }
+    if (options.user && (::setgroups(0, nullptr) != 0 ||
+                         ::setresgid(*options.user, *options.user, *options.user) != 0 ||
+                         ::setresuid(*options.user, *options.user, *options.user) != 0)) {
+        stopChild(report, "switch to the run's user", 126);
+    }
+    // Nothing but the standard streams reaches the binary.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        stopChild(report, "close_range", 126);
+    }
+    if (options.watchStart && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+        stopChild(report, "ptrace(PTRACE_TRACEME)", 126);
     }
     ::execvpe(argv[0], argv.data(), environment.data());
-    ::_exit(127);
+    stopChild(report, "execve", 127);
+}
+
+// What the child reported before exec: the step that failed, and the
+// holder of its mounts.
+void readReports(int fd, RunResult& result, pid_t& keeper) {
+    for (;;) {
+        ChildReport report;
+        const ssize_t n = ::read(fd, &report, sizeof report);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n != static_cast<ssize_t>(sizeof report)) {
+            return;
+        }
+        if (report.keeper > 0) {
+            keeper = report.keeper;
+        } else {
+            result.startFailure = std::string(report.what) + ": " + std::strerror(report.error);
+        }
+    }
+}
+
+void recordEnd(int status, const struct rusage& usage, RunResult& result) {
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    // Unless read at the exit stop: wait4's figure, which counts the pages
+    // the fork shared with this process.
+    if (result.peakKiB == 0) {
+        result.peakKiB = usage.ru_maxrss;
+    }
+}
+
+void resume(pid_t pid, int signal) {
+    const auto passOn = static_cast<std::uintptr_t>(signal);
+    ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(passOn));
+}
+
+// The peak of the binary's own memory: the high-water mark of the image
+// exec loaded, read while the child stops on its way out.
+long ownPeakKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
+// A traced child stopped: at its exit, its own peak is read; any other stop
+// is a signal on its way, passed on.
+void handleStop(pid_t pid, int status, RunResult& result) {
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        result.peakKiB = ownPeakKiB(pid);
+        resume(pid, 0);
+        return;
+    }
+    resume(pid, WSTOPSIG(status));
 }
 
 // Waits for the child and fills in how it ended.
 void waitFor(pid_t pid, RunResult& result) {
+    for (;;) {
+        int status = 0;
+        struct rusage usage {};
+        if (::wait4(pid, &status, 0, &usage) < 0) {
+            if (errno != EINTR) {
+                fail("wait4");
+            }
+            continue;
+        }
+        if (WIFSTOPPED(status)) {
+            handleStop(pid, status, result);
+            continue;
+        }
+        recordEnd(status, usage, result);
+        return;
+    }
+}
+
+std::string loadFailure(int number) {
+    return "killed by signal " + std::to_string(number) + " while the kernel loaded it";
+}
+
+enum class Load { kFailed, kTraced, kUntraced };
+
+// With RunOptions::watchStart the child stops once exec has loaded the
+// image. An unsanitized one is then traced on to its exit, where its own
+// peak memory is read; a sanitized one, whose leak check cannot run under
+// ptrace, runs on untraced. A child that never got that far has been
+// waited for.
+Load watchLoad(pid_t pid, RunResult& result) {
     int status = 0;
     struct rusage usage {};
     while (::wait4(pid, &status, 0, &usage) < 0) {
@@ -179,13 +411,150 @@ void waitFor(pid_t pid, RunResult& result) {
             fail("wait4");
         }
     }
-    if (WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
+    if (!WIFSTOPPED(status)) {
+        recordEnd(status, usage, result);
+        if (result.startFailure.empty()) {
+            result.startFailure =
+                WIFSIGNALED(status) ? loadFailure(WTERMSIG(status)) : "ended before exec";
+        }
+        return Load::kFailed;
     }
-    if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
+    // SIGTRAP: exec has loaded the image. Any other signal comes from a
+    // kernel that could not, past exec's point of no return (SIGSEGV), and
+    // is passed on.
+    const int stopSignal = WSTOPSIG(status);
+    if (stopSignal != SIGTRAP) {
+        if (result.startFailure.empty()) {
+            result.startFailure = loadFailure(stopSignal);
+        }
+        const auto passOn = static_cast<std::uintptr_t>(stopSignal);
+        ::ptrace(PTRACE_DETACH, pid, nullptr, reinterpret_cast<void*>(passOn));
+        return Load::kUntraced;
     }
-    result.peakKiB = usage.ru_maxrss;
+    if (kSanitized) {
+        ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+        return Load::kUntraced;
+    }
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             reinterpret_cast<void*>(std::uintptr_t{PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL}));
+    resume(pid, 0);
+    return Load::kTraced;
+}
+
+// Reads the terminal while the child runs, passes a traced child's signals
+// on, and kills the child's process group when the time-out passes.
+// Whether it has waited for the child.
+bool supervise(pid_t pid, const RunOptions& options, OutputEnds& ends, bool traced,
+               RunResult& result) {
+    using Clock = std::chrono::steady_clock;
+    const int child = options.timeout && !traced ? ::pidfd_open(pid, 0) : -1;
+    if (options.timeout && !traced && child < 0) {
+        fail("pidfd_open");
+    }
+    const Clock::time_point deadline =
+        Clock::now() + options.timeout.value_or(std::chrono::milliseconds(0));
+    bool exited = false;
+    bool waited = false;
+    for (;;) {
+        if (traced && !waited) {
+            // A traced child's stops are seen only by waiting: without
+            // blocking, every few milliseconds.
+            int status = 0;
+            struct rusage usage {};
+            const pid_t seen = ::wait4(pid, &status, WNOHANG, &usage);
+            if (seen < 0 && errno != EINTR) {
+                fail("wait4");
+            }
+            if (seen == pid && WIFSTOPPED(status)) {
+                handleStop(pid, status, result);
+                continue;
+            }
+            if (seen == pid) {
+                recordEnd(status, usage, result);
+                waited = exited = true;
+            }
+        }
+        std::vector<pollfd> watched;
+        if (ends.terminal >= 0) {
+            watched.push_back({ends.terminal, POLLIN, 0});
+        }
+        if (child >= 0 && !exited) {
+            watched.push_back({child, POLLIN, 0});
+        }
+        if (watched.empty() && (!traced || waited)) {
+            break;
+        }
+        int wait = -1;
+        if (options.timeout) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = static_cast<int>(std::max<long long>(left.count(), 0));
+        }
+        if (traced && !waited) {
+            wait = wait < 0 ? 2 : std::min(wait, 2);
+        }
+        const int ready = ::poll(watched.data(), watched.size(), wait);
+        if (ready < 0 && errno != EINTR) {
+            fail("poll");
+        }
+        if (options.timeout && Clock::now() >= deadline) {
+            ::kill(-pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+            result.timedOut = true;
+            break;
+        }
+        for (const pollfd& entry : watched) {
+            if (ready <= 0 || entry.revents == 0) {
+                continue;
+            }
+            if (entry.fd == child) {
+                exited = true;
+                continue;
+            }
+            // The read ends with EIO once every holder of the child's side
+            // has closed it.
+            char chunk[4096];
+            const ssize_t n = ::read(ends.terminal, chunk, sizeof chunk);
+            if (n > 0) {
+                result.out.append(chunk, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(ends.terminal);
+                ends.terminal = -1;
+            }
+        }
+    }
+    if (ends.terminal >= 0) {
+        ::close(ends.terminal);
+        ends.terminal = -1;
+    }
+    if (child >= 0) {
+        ::close(child);
+    }
+    return waited;
+}
+
+// What the tmpfs mounts inside the run's folder hold, seen through the
+// holder's root, which is in the run's mount namespace.
+void lookIntoMounts(pid_t keeper, const std::vector<PreparedMount>& mounts, RunResult& result) {
+    const fs::path root = "/proc/" + std::to_string(keeper) + "/root";
+    for (const PreparedMount& m : mounts) {
+        if (m.kind != Mount::Kind::kTmpfs || m.relative.empty()) {
+            continue;
+        }
+        try {
+            for (const auto& [name, bytes] : snapshot(root / fs::path(m.target).relative_path())) {
+                result.mountedFiles[(fs::path(m.relative) / name).string()] = bytes;
+            }
+        } catch (const fs::filesystem_error& error) {
+            result.mountedFiles[m.relative] = std::string("<not seen: ") + error.what() + ">";
+        }
+    }
+}
+
+bool holdsMountsToLookInto(const std::vector<PreparedMount>& mounts) {
+    return std::any_of(mounts.begin(), mounts.end(), [](const PreparedMount& m) {
+        return m.kind == Mount::Kind::kTmpfs && !m.relative.empty();
+    });
 }
 
 }  // namespace
@@ -208,28 +577,56 @@ RunResult runCommand(const std::string& binary, const std::vector<std::string>& 
     std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> environmentPointers = pointers(environment);
+    const std::vector<PreparedMount> mounts = prepareMounts(options);
     OutputEnds ends = openOutputEnds(options.output);
+    RunPipes pipes;
+    if (::pipe2(pipes.report, O_CLOEXEC) != 0 ||
+        (holdsMountsToLookInto(mounts) && ::pipe2(pipes.hold, O_CLOEXEC) != 0)) {
+        fail("pipe2");
+    }
 
     const pid_t pid = ::fork();
     if (pid < 0) {
         fail("fork");
     }
     if (pid == 0) {
-        startChild(options, ends, outPath, errPath, argvPointers, environmentPointers);
+        startChild(options, mounts, ends, pipes, outPath, errPath, argvPointers,
+                   environmentPointers);
     }
+    ::setpgid(pid, pid);  // as the child does, whichever comes first
 
     RunResult result;
+    ::close(pipes.report[1]);
+    if (pipes.hold[0] >= 0) {
+        ::close(pipes.hold[0]);
+    }
     if (ends.closedPipe[1] >= 0) {
         ::close(ends.closedPipe[1]);
     }
     if (ends.terminal >= 0) {
         ::close(ends.terminalChild);
-        // Read while the child runs, so that a full terminal cannot stall it;
-        // the read ends with EIO once the child has closed its side.
-        result.out = drain(ends.terminal);
+    }
+    pid_t keeper = -1;
+    readReports(pipes.report[0], result, keeper);
+    ::close(pipes.report[0]);
+
+    const Load load = options.watchStart ? watchLoad(pid, result) : Load::kUntraced;
+    if (load != Load::kFailed && !supervise(pid, options, ends, load == Load::kTraced, result)) {
+        waitFor(pid, result);
+    }
+    if (ends.terminal >= 0) {
         ::close(ends.terminal);
     }
-    waitFor(pid, result);
+    if (keeper > 0) {
+        lookIntoMounts(keeper, mounts, result);
+    }
+    if (pipes.hold[1] >= 0) {
+        ::close(pipes.hold[1]);
+    }
+    if (keeper > 0) {
+        while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
     if (options.output == StandardOutput::kCaptured) {
         result.out = readFile(outPath).value_or("");
     }

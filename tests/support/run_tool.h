@@ -1,10 +1,15 @@
 // Runs the built commands as a user would, in a directory of the test's
-// choosing, and collects what they wrote and how they ended.
+// choosing, and collects what they wrote and how they ended. A binary is
+// started as a shell starts it: every signal at its default disposition,
+// none blocked, and only standard input, output and error open.
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,12 +23,40 @@ enum class StandardOutput {
     kTerminal,    // a pseudo-terminal the test reads
 };
 
+// A file system mounted for one run only: the child unshares its mount
+// namespace and makes every mount in it private before it mounts, so that
+// the machine's own mounts never change.
+struct Mount {
+    enum class Kind {
+        kTmpfs,         // an empty tmpfs, with options such as "size=16k"
+        kReadOnlyBind,  // the folder itself, bound over itself read-only
+    };
+    Kind kind = Kind::kTmpfs;
+    // Relative to RunOptions::directory, or absolute (a tmpfs over /proc).
+    std::filesystem::path target;
+    std::string options;
+};
+
 struct RunOptions {
     std::filesystem::path directory;
     StandardOutput output = StandardOutput::kCaptured;
     std::optional<rlim_t> addressSpaceLimit;
-    // RLIMIT_FSIZE: a write beyond it fails with EFBIG (SIGXFSZ is ignored).
+    // RLIMIT_FSIZE: a write beyond it raises SIGXFSZ, left at its default
+    // as a shell leaves it (the commands ignore it themselves), and fails
+    // with EFBIG.
     std::optional<rlim_t> fileSizeLimit;
+    // RLIMIT_NOFILE. The binary starts with standard input, output and
+    // error open and nothing else, whatever limit is set.
+    std::optional<rlim_t> openFileLimit;
+    std::vector<Mount> mounts;
+    // The user and group id to run as, with no supplementary groups.
+    std::optional<uid_t> user;
+    // Past it the run's process group is killed and RunResult::timedOut set.
+    std::optional<std::chrono::milliseconds> timeout;
+    // Trace the binary from exec, so that RunResult::startFailure also
+    // tells an image the kernel could not map, and RunResult::peakKiB is
+    // the binary's own.
+    bool watchStart = false;
     // The environment: by default only the C locale, so that system texts
     // are the C library's English ones.
     std::vector<std::string> environment = {"LC_ALL=C"};
@@ -36,7 +69,21 @@ struct RunResult {
     std::string err;
     int exitStatus = -1;  // -1 when the process did not exit normally
     int signal = 0;       // the signal that ended it, if one did
-    long peakKiB = 0;     // its peak resident memory
+    // Its peak resident memory. With RunOptions::watchStart and a binary
+    // that is not sanitized, the binary's own, from exec to its exit;
+    // otherwise as wait4 gives it, which also counts the pages of this
+    // process that the fork shared with the child until exec.
+    long peakKiB = 0;
+    bool timedOut = false;
+    // Empty when the binary was started. Otherwise what stopped it before
+    // its first instruction: the runner's own preparation ("mount tmpfs on
+    // full: Operation not permitted"), exec ("execve: Cannot allocate
+    // memory"), or, with RunOptions::watchStart, the kernel's loading of the
+    // image ("killed by signal 11 while the kernel loaded it").
+    std::string startFailure;
+    // What each tmpfs mounted inside the run's folder held when the run
+    // ended, by path relative to that folder, as snapshot() shows it.
+    std::map<std::string, std::string> mountedFiles;
 };
 
 // Whether the commands under test were built with the sanitizers.
