@@ -15,6 +15,7 @@
 
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
+#include "host/folder_names-posix.h"
 #include "host/posix_io.h"
 #include "host/system_host.h"
 #include "host/temporary_name-posix.h"
@@ -77,6 +78,7 @@ struct FolderFacts {
     std::size_t longestName = 0;
     std::size_t longestPath = 0;
     bool writable = false;  // a new file can be made in it
+    std::optional<posix::FolderNames> names;
 };
 
 std::size_t folderLimit(const char* folder, int which, std::size_t fallback) {
@@ -87,7 +89,7 @@ std::size_t folderLimit(const char* folder, int which, std::size_t fallback) {
 // The facts of one folder. The last folder asked about is remembered: a dry
 // run asks about the same one 24 times for every container, and writes
 // nothing that could change them.
-const FolderFacts* folderFacts(std::string_view folder) {
+FolderFacts* folderFacts(std::string_view folder) {
     static std::string lastFolder;
     static std::optional<FolderFacts> lastFacts;
     if (lastFacts && folder == lastFolder) {
@@ -105,6 +107,7 @@ const FolderFacts* folderFacts(std::string_view folder) {
     facts.longestName = folderLimit(lastFolder.c_str(), _PC_NAME_MAX, NAME_MAX);
     facts.longestPath = folderLimit(lastFolder.c_str(), _PC_PATH_MAX, PATH_MAX);
     facts.writable = ::faccessat(AT_FDCWD, lastFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    facts.names.emplace(lastFolder, static_cast<std::uint64_t>(status.st_size));
     return &facts;
 }
 
@@ -411,8 +414,13 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
 }
 
 PieceTarget SystemHost::probePiece(const std::string& name) {
-    // One lstat for a name that finds nothing or a file that is no link,
-    // the usual cases; a link is followed by stat.
+    // No call at all for a name that a read of its folder shows missing;
+    // otherwise one lstat for a name that finds nothing or a file that is
+    // no link, the usual cases; a link is followed by stat.
+    FolderFacts* facts = folderFacts(folderPath(name));
+    if (facts != nullptr && !facts->names->mayHold(lastComponent(name))) {
+        return {placeIn(*facts, name), !facts->writable};
+    }
     struct stat status {};
     const bool found = ::lstat(name.c_str(), &status) == 0;
     if (found && S_ISLNK(status.st_mode) && ::stat(name.c_str(), &status) != 0) {
