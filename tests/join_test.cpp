@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/clean_line.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -170,21 +171,9 @@ void replaceWith(const fs::path& path, const std::function<void(const fs::path&)
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.title; }
 
-// Whether text is one line, its line end included, holding nothing that a
-// terminal acts on: no C0 control, no DEL, no C1 control in UTF-8.
-bool isOneSafeLine(const std::string& text) {
-    if (text.find('\n') != text.size() - 1) {
-        return false;
-    }
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if (byte < 0x20U || byte == 0x7FU || (byte == 0xC2U && next >= 0x80U && next < 0xA0U)) {
-            return false;
-        }
-    }
-    return true;
-}
+// Whether text is exactly one line, its line end included, holding
+// nothing that a terminal acts on.
+bool isOneSafeLine(const std::string& text) { return text.ends_with('\n') && isCleanLine(text); }
 
 class JoinRefusal : public JoinTest, public ::testing::WithParamInterface<Refusal> {};
 

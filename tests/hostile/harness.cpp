@@ -11,6 +11,7 @@
 #include <set>
 
 #include "hostile/file_kinds.h"
+#include "support/clean_line.h"
 #include "support/temp_dir.h"
 
 namespace vantok::testing::hostile {
@@ -183,37 +184,6 @@ bool isSpecial(const std::string& entry) {
     return entry == "<fifo>" || entry == "<device>" || entry == "<socket>";
 }
 
-// Whether a line a person reads holds nothing a terminal acts on: no C0
-// control but its end, no DEL, no C1 control, and only well-formed UTF-8.
-bool cleanLine(const std::string& line) {
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(line[i]);
-        if ((byte < 0x20 && !(byte == '\n' && i + 1 == line.size())) || byte == 0x7F) {
-            return false;
-        }
-        if (byte < 0x80) {
-            continue;
-        }
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
-        if (length == 0 || byte > 0xF4 || i + length > line.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(line[i + k]) & 0xC0U) != 0x80U) {
-                return false;
-            }
-        }
-        const auto second = static_cast<unsigned char>(line[i + 1]);
-        if ((byte == 0xC2 && second < 0xA0) || (byte == 0xE0 && second < 0xA0) ||
-            (byte == 0xED && second >= 0xA0) || (byte == 0xF0 && second < 0x90) ||
-            (byte == 0xF4 && second >= 0x90)) {
-            return false;  // C1, overlong, surrogate or past U+10FFFF
-        }
-        i += length - 1;
-    }
-    return true;
-}
-
 // It ended by itself, not by a signal, and without the C++ run time's
 // last words.
 void expectEndedByItself(const RunResult& r) {
@@ -236,7 +206,7 @@ void expectOneCleanErrorLine(Tool tool, const RunResult& r) {
     const bool lastResort = r.err.rfind("Error: ", 0) == 0;
     EXPECT_TRUE(lastResort || (tool != Tool::kCut && r.err.rfind(own, 0) == 0)) << visible(r.err);
     if (tool != Tool::kCut) {
-        EXPECT_TRUE(cleanLine(r.err)) << "a raw control or invalid byte: " << visible(r.err);
+        EXPECT_TRUE(isCleanLine(r.err)) << "a raw control or invalid byte: " << visible(r.err);
     }
 }
 

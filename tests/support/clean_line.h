@@ -1,0 +1,13 @@
+// What a line for a person must be, checked the tests' own way.
+#pragma once
+
+#include <string>
+
+namespace vantok::testing {
+
+// Whether text holds nothing a terminal acts on: no C0 control but a line
+// feed at its very end, no DEL, no C1 control, and only well-formed UTF-8.
+// So a text that ends in a line feed is exactly one clean line.
+bool isCleanLine(const std::string& text);
+
+}  // namespace vantok::testing
