@@ -1,7 +1,8 @@
 /* The floor for vantok's speed: a C program of our own that makes the
  * platform calls vantok makes for sound containers (stat, open, fstat, read,
- * close, then open, write and close for each of the 24 pieces, no write for
- * an empty one) and nothing else: no checks, no messages, no locale.
+ * close, then open, fstat, write and close for each of the 24 pieces, no
+ * write for an empty one) and nothing else: no checks, no messages, no
+ * locale.
  *   baseline FILE...                                                     */
 #include <fcntl.h>
 #include <limits.h>
@@ -32,7 +33,12 @@ static void cut(const char *name) {
         const unsigned end = data[2 * k] | (unsigned)data[2 * k + 1] << 8;
         char piece[PATH_MAX];
         snprintf(piece, sizeof piece, "%.*s.%03x", base, name, k);
-        const int out = open(piece, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int out =
+            open(piece, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        struct stat piece_status;
+        if (out < 0 || fstat(out, &piece_status) != 0 || !S_ISREG(piece_status.st_mode)) {
+            exit(1);
+        }
         if (end > start && write(out, data + start, end - start) < 0) {
             exit(1);
         }
