@@ -12,6 +12,21 @@ by_folder() {
         END { print "$group{$_}\0" for @order }'
 }
 
+# pack_groups MIN: the output of by_folder on standard input, the same
+# groups out packed into chunks of whole groups, in order, each chunk
+# holding at least MIN names (the last one may hold fewer), in by_folder's
+# form: each name followed by a NUL, each chunk by one more. A group is
+# never split, so names that collide stay in one chunk and in order.
+pack_groups() {
+    perl -0 -e 'my $min = shift; my ($chunk, $count) = ("", 0); local $/ = "\0";
+        while (my $name = <STDIN>) {
+            chomp $name;
+            if ($name ne "") { $chunk .= "$name\0"; $count++; next }
+            if ($count >= $min) { print "$chunk\0"; ($chunk, $count) = ("", 0) }
+        }
+        print "$chunk\0" if $count;' "$1"
+}
+
 # cut_groups COMMAND [PARALLEL-OPTION...]: the output of by_folder on
 # standard input, each group given to one job of xargs -0 -n 500 COMMAND.
 cut_groups() {
