@@ -322,5 +322,79 @@ TEST(ListTest, ListingThatCannotBeWrittenFails) {
     EXPECT_EQ(result.exitStatus, 1);
 }
 
+// --files0-from makes the names one run, as the same names given as
+// operands: a file that an earlier one's pieces overwrite is seen, from a
+// list file and from standard input alike.
+TEST(ListTest, NamesFromAFileAreOneRunAsOperandsAre) {
+    const TempDir dir;
+    const std::vector<std::string> names = {"a.bin", "a.dat", "sub dir/x.bin", "a.003",
+                                            "-dash.bin", "new\nline.bin", "a.000"};
+    for (const std::string& name : names) {
+        fs::create_directories((dir / name).parent_path());
+        writeFile(dir / name, makeContainer(risingEnds(400), 400));
+    }
+    std::string list;
+    for (const std::string& name : names) {
+        list += name + '\0';
+    }
+    writeFile(dir / "names", list);
+    RunOptions options;
+    options.directory = dir.path();
+    std::vector<std::string> operands = {"--json", "--"};
+    operands.insert(operands.end(), names.begin(), names.end());
+    const RunResult expected = runCommand(listBinary(), operands, options);
+    ASSERT_NE(expected.out.find("\"overwrites\""), std::string::npos);
+    for (const char* from : {"--files0-from=names", "--files0-from=-"}) {
+        options.input = dir / "names";
+        const RunResult result = runCommand(listBinary(), {"--json", from}, options);
+        EXPECT_EQ(result.out, expected.out) << from;
+        EXPECT_EQ(result.err, "") << from;
+        EXPECT_EQ(result.exitStatus, expected.exitStatus) << from;
+    }
+}
+
+TEST(ListTest, ZeroLengthNameInAListIsNamedByItsPlace) {
+    const TempDir dir;
+    writeFile(dir / "a.bin", makeContainer(risingEnds(400), 400));
+    writeFile(dir / "names", std::string("\0a.bin\0\0a.bin", 13));
+    RunOptions options;
+    options.directory = dir.path();
+    const RunResult result = runCommand(listBinary(), {"--json", "--files0-from", "names"}, options);
+    EXPECT_EQ(result.err,
+              "vantok-list: names:1: invalid zero-length file name\n"
+              "vantok-list: names:3: invalid zero-length file name\n");
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2);
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST(ListTest, ListOfNamesIsTheOnlySourceOfNames) {
+    const TempDir dir;
+    writeFile(dir / "names", std::string("a.bin\0", 6));
+    RunOptions options;
+    options.directory = dir.path();
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--files0-from=names", "x\ny.bin"},
+         "vantok-list: extra operand 'x\\ny.bin': file operands cannot be combined with "
+         "--files0-from (see 'vantok-list --help')\n",
+         2},
+        {{"--json", "--files0-from"},
+         "vantok-list: option '--files0-from' requires an argument (see 'vantok-list --help')\n",
+         2},
+        {{"--json"}, "vantok-list: missing operand (see 'vantok-list --help')\n", 2},
+        {{"--files0-from=gone"}, "vantok-list: gone: No such file or directory\n", 1},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = runCommand(listBinary(), c.args, options);
+        EXPECT_EQ(result.err, c.err) << c.err;
+        EXPECT_EQ(result.out, "") << c.err;
+        EXPECT_EQ(result.exitStatus, c.status) << c.err;
+    }
+}
+
 }  // namespace
 }  // namespace vantok::testing

@@ -93,6 +93,32 @@ TEST(OptionsTest, AmbiguousAbbreviationNamesTheCandidates) {
                     .has("json"));
 }
 
+TEST(OptionsTest, OptionWithAValueTakesItJoinedOrNext) {
+    const std::vector<std::string_view> known = {"json", "files0-from="};
+    const std::pair<std::vector<std::string>, std::string> given[] = {
+        {{"--files0-from=list"}, "list"},
+        {{"--files0-from", "-"}, "-"},
+        {{"--files0-from", "--json"}, "--json"},
+        {{"--f=a", "--files0=b"}, "b"},
+        {{"--files0-from="}, ""},
+    };
+    for (const auto& [args, value] : given) {
+        const ParsedArguments parsed = parseArguments(args, known, 0, 0);
+        ASSERT_EQ(parsed.request, Request::kRun) << parsed.error;
+        ASSERT_NE(parsed.value("files0-from"), nullptr);
+        EXPECT_EQ(*parsed.value("files0-from"), value);
+        EXPECT_FALSE(parsed.has("json"));
+    }
+    const std::vector<std::string> missing = {"--json", "--files0-from"};
+    EXPECT_EQ(parseArguments(missing, known, 0, 0).error,
+              "option '--files0-from' requires an argument");
+    const std::vector<std::string> noValue = {"--json=x"};
+    EXPECT_EQ(parseArguments(noValue, known, 0, 0).error,
+              "option '--json' doesn't allow an argument");
+    const std::vector<std::string> plain = {"--json", "a"};
+    EXPECT_EQ(parseArguments(plain, known, 0, 1).value("json"), nullptr);
+}
+
 TEST(OptionsTest, OperandCountIsChecked) {
     const std::vector<std::string> three = {"a", "b", "c"};
     const ParsedArguments parsed = parseArguments(three, {}, 2, 2);

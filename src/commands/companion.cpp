@@ -12,9 +12,15 @@ void printCommandError(const CompanionCommand& command, std::string_view text) {
 }
 
 int runCompanion(std::span<const std::string> args, const CompanionCommand& command) {
-    const ParsedArguments parsed =
-        parseArguments(args.empty() ? args : args.subspan(1), command.options,
-                       command.fewestOperands, command.mostOperands);
+    ParsedArguments parsed = parseArguments(args.empty() ? args : args.subspan(1),
+                                            command.options, command.fewestOperands,
+                                            command.mostOperands);
+    if (parsed.request == ParsedArguments::Request::kRun && command.usageProblem != nullptr) {
+        parsed.error = command.usageProblem(parsed);
+        if (!parsed.error.empty()) {
+            parsed.request = ParsedArguments::Request::kUsageError;
+        }
+    }
     int status = 0;
     switch (parsed.request) {
         case ParsedArguments::Request::kUsageError:

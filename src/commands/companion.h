@@ -19,6 +19,10 @@ struct CompanionCommand {
     std::span<const std::string_view> options;  // the long options besides --help and --version
     std::size_t fewestOperands;
     std::size_t mostOperands;
+    // What is wrong with the arguments beyond their count and their
+    // options, as a usage error's text; empty when nothing is. May be
+    // null.
+    std::string (*usageProblem)(const ParsedArguments& arguments);
     // The command proper; returns the exit status.
     int (*run)(const ParsedArguments& arguments);
 };

@@ -39,7 +39,12 @@ std::string_view firstCharacter(std::string_view text) {
 std::string matchOption(const std::string& arg, const std::string& given,
                         std::span<const std::string_view> known, std::string& name) {
     std::vector<std::string_view> options = {"help", "version"};
-    options.insert(options.end(), known.begin(), known.end());
+    for (std::string_view option : known) {
+        if (option.ends_with('=')) {
+            option.remove_suffix(1);
+        }
+        options.push_back(option);
+    }
     std::vector<std::string_view> candidates;
     for (const std::string_view option : options) {
         if (option == given) {
@@ -54,7 +59,9 @@ std::string matchOption(const std::string& arg, const std::string& given,
         name = candidates.front();
         return {};
     }
-    const std::string quoted = "'" + terminalText(arg) + "'";
+    std::string quoted = "'";
+    quoted += terminalText(arg);
+    quoted += "'";
     if (candidates.empty()) {
         return "unrecognized option " + quoted;
     }
@@ -67,6 +74,16 @@ std::string matchOption(const std::string& arg, const std::string& given,
     return error;
 }
 
+// Whether the option name, as matchOption gives it, takes a value.
+bool takesValue(std::string_view name, std::span<const std::string_view> known) {
+    for (const std::string_view option : known) {
+        if (option.ends_with('=') && option.substr(0, option.size() - 1) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ParsedArguments parseArguments(std::span<const std::string> args,
@@ -74,7 +91,8 @@ ParsedArguments parseArguments(std::span<const std::string> args,
                                std::size_t most) {
     ParsedArguments parsed;
     bool optionsEnded = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
             parsed.operands.push_back(arg);
         } else if (arg == "--") {
@@ -90,6 +108,17 @@ ParsedArguments parseArguments(std::span<const std::string> args,
             std::string error = matchOption(arg, given, known, name);
             if (!error.empty()) {
                 return usageError(std::move(error));
+            }
+            if (takesValue(name, known)) {
+                if (equals != std::string::npos) {
+                    parsed.values[name] = arg.substr(equals + 1);
+                } else if (i + 1 < args.size()) {
+                    parsed.values[name] = args[++i];
+                } else {
+                    return usageError("option '--" + name + "' requires an argument");
+                }
+                parsed.options.insert(name);
+                continue;
             }
             if (equals != std::string::npos) {
                 return usageError("option '--" + name + "' doesn't allow an argument");

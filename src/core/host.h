@@ -35,6 +35,7 @@ public:
     // Closes the handle; the result is not examined.
     virtual void closeHandle(FileHandle handle) noexcept = 0;
     virtual std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) = 0;
+    virtual std::string readToEnd(const std::string& name) = 0;
     virtual OutputTarget checkOutput(const std::string& name) = 0;
     virtual void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                                  bool mayReplace) = 0;

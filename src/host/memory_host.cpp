@@ -58,6 +58,8 @@ public:
         return count;
     }
 
+    std::string readToEnd(const std::string& name) override { return storedFile(name); }
+
     OutputTarget checkOutput(const std::string& name) override {
         requireWellFormedName(name);
         return {name, storedFiles.contains(name)};

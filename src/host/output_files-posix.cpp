@@ -313,6 +313,33 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
     return done;
 }
 
+std::string SystemHost::readToEnd(const std::string& name) {
+    const bool standardInput = name == "-";
+    if (!standardInput) {
+        requireWellFormedName(name);
+    }
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raiseFileError(name, lastError());
+    }
+    std::string bytes;
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::uint32_t code = 0;
+    for (std::size_t done = kChunk; code == 0 && done == kChunk;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        code = posix::readUpTo(fd, std::as_writable_bytes(std::span(bytes)).subspan(used), done);
+        bytes.resize(used + done);
+    }
+    if (!standardInput) {
+        ::close(fd);
+    }
+    if (code != 0) {
+        raiseFileError(name, code);
+    }
+    return bytes;
+}
+
 OutputTarget SystemHost::checkOutput(const std::string& name) {
     requireWellFormedName(name);
     struct stat status {};

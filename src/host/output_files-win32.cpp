@@ -147,6 +147,37 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
     return done;
 }
 
+std::string SystemHost::readToEnd(const std::string& name) {
+    const bool standardInput = name == "-";
+    HANDLE file = standardInput ? GetStdHandle(STD_INPUT_HANDLE)
+                                : openFile(PlatformName(name), GENERIC_READ, FILE_SHARE_READ,
+                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
+        raiseFileError(name, GetLastError());
+    }
+    std::string bytes;
+    constexpr DWORD kChunk = 64 * 1024;
+    DWORD code = 0;
+    for (DWORD got = kChunk; code == 0 && got > 0;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        got = 0;
+        // A pipe whose writer has gone ends like a file.
+        if (ReadFile(file, bytes.data() + used, kChunk, &got, nullptr) == FALSE &&
+            GetLastError() != ERROR_BROKEN_PIPE) {
+            code = GetLastError();
+        }
+        bytes.resize(used + got);
+    }
+    if (!standardInput) {
+        CloseHandle(file);
+    }
+    if (code != 0) {
+        raiseFileError(name, code);
+    }
+    return bytes;
+}
+
 OutputTarget SystemHost::checkOutput(const std::string& name) {
     const PlatformName platformName(name);
     // A device name is the device in every folder, and reports the

@@ -18,6 +18,7 @@ public:
                              std::uint32_t count) noexcept override;
     void closeHandle(FileHandle handle) noexcept override;
     std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override;
+    std::string readToEnd(const std::string& name) override;
     OutputTarget checkOutput(const std::string& name) override;
     void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                          bool mayReplace) override;

@@ -39,6 +39,8 @@ struct Mount {
 
 struct RunOptions {
     std::filesystem::path directory;
+    // The file standard input reads.
+    std::filesystem::path input = "/dev/null";
     StandardOutput output = StandardOutput::kCaptured;
     std::optional<rlim_t> addressSpaceLimit;
     // RLIMIT_FSIZE: a write beyond it raises SIGXFSZ, left at its default

@@ -299,6 +299,28 @@ TEST_F(Win32CliTest, ListReadsALaterArgumentAsTheEarlierOneLeavesIt) {
     EXPECT_EQ(readFile(dir / ".017"), slice(makeContainer(risingEnds(300), 300), 23));
 }
 
+// The names from a file, NUL-separated, are one run as the same operands are.
+TEST_F(Win32CliTest, ListReadsNamesFromAFileAsOneRun) {
+    writeContainer("a.bin");
+    writeContainer("with space.bin");
+    writeFile(dir / "a.003", makeContainer(risingEnds(400), 400));
+    writeFile(dir / "names", std::string("a.bin\0with space.bin\0a.003\0", 27));
+    const Launched operands =
+        launchVantok("vantok-list --json a.bin \"with space.bin\" a.003", dir, "vantok-list.exe");
+    const Launched listed =
+        launchVantok("vantok-list --json --files0-from=names", dir, "vantok-list.exe");
+    EXPECT_EQ(listed.out, operands.out);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.exitCode, operands.exitCode);
+    // a.003 is read as a.bin's piece 3 leaves it, not as it is on the disk.
+    EXPECT_NE(listed.out.find("{\"file\":\"a.003\",\"size\":3,"), std::string::npos)
+        << listed.out;
+    const Launched gone =
+        launchVantok("vantok-list --files0-from=gone", dir, "vantok-list.exe");
+    EXPECT_EQ(gone.err, "vantok-list: gone: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
+    EXPECT_EQ(gone.exitCode, 1U);
+}
+
 TEST_F(Win32CliTest, ListPredictsAPieceNameTooLongForTheFileSystem) {
     const std::string name(253, 'n');
     writeContainer(name, 400);

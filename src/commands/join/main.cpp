@@ -30,6 +30,7 @@ constexpr vantok::CompanionCommand kJoin = {
     kJoinOptions,
     2,
     2,
+    nullptr,
     runJoin,
 };
 

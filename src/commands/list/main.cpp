@@ -1,39 +1,79 @@
 // vantok-list [--json] FILE...: what vantok would do with each container,
-// without writing any file.
+// without writing any file; or with --files0-from=F, for the names that F
+// holds, NUL-separated, as one run.
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "commands/companion.h"
 #include "commands/list/listing.h"
+#include "commands/list/name_list.h"
+#include "core/display_name.h"
+#include "core/exception.h"
+#include "core/fileio/file_services.h"
 #include "core/tool.h"
 
 namespace {
 
-int listFiles(const vantok::ParsedArguments& arguments) {
-    return vantok::printListings(arguments.operands, arguments.has("json"));
+int listFiles(const vantok::ParsedArguments& arguments);
+
+std::string usageProblem(const vantok::ParsedArguments& arguments) {
+    if (arguments.value("files0-from") == nullptr) {
+        return arguments.operands.empty() ? "missing operand" : "";
+    }
+    if (!arguments.operands.empty()) {
+        return "extra operand '" + vantok::terminalText(arguments.operands.front()) +
+               "': file operands cannot be combined with --files0-from";
+    }
+    return "";
 }
 
-constexpr std::string_view kListOptions[] = {"json"};
+constexpr std::string_view kListOptions[] = {"json", "files0-from="};
 
 constexpr vantok::CompanionCommand kList = {
     "vantok-list",
-    "[--json] FILE...",
+    "[--json] FILE...\n"
+    "  or:  vantok-list [--json] --files0-from=F",
     "Show what vantok would do with each container FILE, without writing any file:\n"
     "its size, the 24 pieces with their files and byte ranges, and the line vantok\n"
     "would print for it.\n"
     "\n"
-    "  --json     one JSON object per FILE, one per line\n"
-    "  --help     display this help and exit\n"
-    "  --version  output version information and exit\n"
+    "  --json            one JSON object per FILE, one per line\n"
+    "  --files0-from=F   list the files named in F, each name ended by a NUL byte,\n"
+    "                    as one run; F - is standard input\n"
+    "  --help            display this help and exit\n"
+    "  --version         output version information and exit\n"
     "\n"
     "Exit status: 0 if vantok would cut every FILE without a message, 1 if not,\n"
     "2 on a usage error.",
     kListOptions,
-    1,
+    0,
     std::numeric_limits<std::size_t>::max(),
+    usageProblem,
     listFiles,
 };
+
+int listFiles(const vantok::ParsedArguments& arguments) {
+    const bool json = arguments.has("json");
+    const std::string* listFile = arguments.value("files0-from");
+    if (listFile == nullptr) {
+        return vantok::printListings(arguments.operands, json);
+    }
+    vantok::NameList list;
+    try {
+        list = vantok::splitNameList(vantok::readToEnd(*listFile));
+    } catch (const vantok::Exception& error) {
+        vantok::printCommandError(kList, vantok::displayFileError(*listFile, error.msg()));
+        return 1;
+    }
+    const std::string shownList = vantok::displayName(*listFile);
+    for (const std::size_t place : list.emptyAt) {
+        vantok::printCommandError(
+            kList, shownList + ":" + std::to_string(place) + ": invalid zero-length file name");
+    }
+    const int status = vantok::printListings(list.names, json);
+    return list.emptyAt.empty() ? status : 1;
+}
 
 }  // namespace
 

@@ -27,6 +27,8 @@ std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer
     return host().readRegularFile(name, buffer);
 }
 
+std::string readToEnd(const std::string& name) { return host().readToEnd(name); }
+
 OutputTarget checkOutput(const std::string& name) { return host().checkOutput(name); }
 
 void writeFileSafely(const std::string& path, std::span<const std::byte> bytes, bool mayReplace) {

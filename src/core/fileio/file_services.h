@@ -150,6 +150,12 @@ enum class FileKind {
 // file (a FIFO)" and so on. Never waits for a writer.
 std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer);
 
+// The named file's bytes, to its end, whatever it is (a FIFO or a pipe from
+// a process substitution is read as it comes); "-" is standard input.
+// FileException "NAME: SYSTEM TEXT" when it cannot be opened or read. For
+// a list of names given to a command, which may be of any size.
+std::string readToEnd(const std::string& name);
+
 // Where writeFileSafely must put a file meant for name: name itself when
 // nothing is there, or when a regular file is; the target's own path when
 // name is a symbolic link to a regular file.
