@@ -1,5 +1,6 @@
 #include "commands/options.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/display_name.h"
@@ -76,12 +77,9 @@ std::string matchOption(const std::string& arg, const std::string& given,
 
 // Whether the option name, as matchOption gives it, takes a value.
 bool takesValue(std::string_view name, std::span<const std::string_view> known) {
-    for (const std::string_view option : known) {
-        if (option.ends_with('=') && option.substr(0, option.size() - 1) == name) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(known.begin(), known.end(), [name](std::string_view option) {
+        return option.ends_with('=') && option.substr(0, option.size() - 1) == name;
+    });
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ std::string SystemHost::readToEnd(const std::string& name) {
         raiseFileError(name, lastError());
     }
     std::string bytes;
-    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
     std::uint32_t code = 0;
     for (std::size_t done = kChunk; code == 0 && done == kChunk;) {
         const std::size_t used = bytes.size();
