@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -80,8 +81,7 @@ private:
     }
 
     void keepForLaterReaders(const FileIdentity& file) {
-        const auto reader = run_.lastReader_.find(file);
-        if (reader != run_.lastReader_.end() && reader->second > run_.current_) {
+        if (run_.readAfter(file, run_.current_)) {
             current_ = &run_.written_[file];
             current_->clear();
         }
@@ -160,9 +160,27 @@ DryRun::DryRun(std::span<const std::string> files) : files_(files) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         identities_.push_back(identifyFile(files[i]));
         if (identities_.back()) {
-            lastReader_[*identities_.back()] = i;
+            readers_.emplace_back(IdentityHash()(*identities_.back()), i);
         }
     }
+    std::sort(readers_.begin(), readers_.end());
+}
+
+bool DryRun::readAfter(const FileIdentity& file, std::size_t index) const {
+    const std::size_t hash = IdentityHash()(file);
+    // The files of that hash, latest first, as far as those after index go.
+    auto reader = std::upper_bound(readers_.begin(), readers_.end(),
+                                   std::pair(hash, std::numeric_limits<std::size_t>::max()));
+    while (reader != readers_.begin()) {
+        --reader;
+        if (reader->first != hash || reader->second <= index) {
+            return false;
+        }
+        if (identities_[reader->second]->sameFile(file)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Listing DryRun::next() {
@@ -183,7 +201,7 @@ Listing DryRun::next() {
     if (identities_[current_]) {
         // Nothing after this file reads what it read.
         const FileIdentity& file = *identities_[current_];
-        if (lastReader_[file] == current_) {
+        if (!readAfter(file, current_)) {
             written_.erase(file);
         }
     }

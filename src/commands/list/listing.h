@@ -56,6 +56,9 @@ private:
     // What an earlier file wrote to the file being listed now, if any.
     const std::string* writtenEarlier() const;
 
+    // Whether a file after the one at index is file.
+    bool readAfter(const FileIdentity& file, std::size_t index) const;
+
     struct IdentityHash {
         std::size_t operator()(const FileIdentity& file) const noexcept;
     };
@@ -69,10 +72,12 @@ private:
 
     std::span<const std::string> files_;
     std::size_t current_ = 0;
-    // Of each file that may be a piece of an earlier one.
+    // Of each file, which may be a piece of an earlier one.
     std::vector<std::optional<FileIdentity>> identities_;
-    // For each file that some file reads: the last one that does.
-    ByFile<std::size_t> lastReader_;
+    // The files that have an identity, by its hash and then their index:
+    // 16 bytes a file, where a map from identity to index would take a
+    // hundred.
+    std::vector<std::pair<std::size_t, std::size_t>> readers_;
     // What the files listed so far wrote, for the files still to come that read it.
     ByFile<std::string> written_;
     // For the piece files of each base (their folder, and their name less
