@@ -60,11 +60,5 @@ std::string ansiToUtf8(const std::string& text);
 // final line break; depth as for raiseConversionError.
 std::string errorText(std::uint32_t code, int depth);
 
-// Whether the last component of name is a device that Win32 finds in every
-// folder: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to
-// LPT9 (also with the digits 1, 2 and 3 as superscripts), in any case, and
-// with anything after a dot or a colon and spaces before it ("nul .txt").
-// Pure: no call.
-bool isReservedDeviceName(std::string_view name) noexcept;
 
 }  // namespace vantok::system

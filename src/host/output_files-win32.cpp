@@ -11,6 +11,7 @@
 
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
+#include "core/device_name.h"
 #include "host/file_calls-win32.h"
 #include "host/system_host.h"
 

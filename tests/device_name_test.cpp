@@ -1,12 +1,13 @@
-// The Win32 rule for device names, as a pure function: the names here are
-// only compared, never given to the system.
+// The Windows rule for device names, as a pure function: the names here are
+// only compared, never given to any system, and the test runs natively, not
+// under Wine.
 #include <gtest/gtest.h>
 
 #include <string_view>
 
-#include "host/file_calls-win32.h"
+#include "core/device_name.h"
 
-namespace vantok::system {
+namespace vantok {
 namespace {
 
 TEST(DeviceNameTest, DeviceInAnyCaseWithAnyExtensionInAnyFolder) {
@@ -69,4 +70,4 @@ TEST(DeviceNameTest, OtherNamesAreFiles) {
 }
 
 }  // namespace
-}  // namespace vantok::system
+}  // namespace vantok
