@@ -557,6 +557,16 @@ bool holdsMountsToLookInto(const std::vector<PreparedMount>& mounts) {
     });
 }
 
+// Another user may not reach the build folder (a checkout in a folder of
+// mode 0700): a copy of binary in captures, which that user may enter.
+std::string reachableCopy(const std::string& binary, const TempDir& captures) {
+    const fs::path copy = captures / fs::path(binary).filename();
+    fs::copy_file(binary, copy);
+    fs::permissions(captures.path(), fs::perms::owner_all | fs::perms::group_exec |
+                                         fs::perms::others_exec);
+    return copy.string();
+}
+
 }  // namespace
 
 bool sanitizedBuild() { return kSanitized; }
@@ -572,7 +582,7 @@ RunResult runCommand(const std::string& binary, const std::vector<std::string>& 
     const std::string errPath = captures / "stderr";
 
     std::vector<std::string> argv = options.wrapper;
-    argv.push_back(binary);
+    argv.push_back(options.user ? reachableCopy(binary, captures) : binary);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment = childEnvironment(options);
     std::vector<char*> argvPointers = pointers(argv);
