@@ -4,13 +4,34 @@
 # and port, and a client key and ssh configuration made for the run.
 # Everything lives in one folder; nothing listens beyond loopback. Sourced by
 # tests/scale/run and bench/run.
-#   hosts_start DIR     starts both; sets hosts_ssh (the ssh command line for
-#                       parallel's --ssh) and hosts (their names, "host-a" and
-#                       "host-b"); returns 2, saying why, where sshd cannot
-#                       run here
+#   hosts_start DIR     starts both; sets hosts (their names, "host-a" and
+#                       "host-b"), hosts_ssh (an ssh command line that reaches
+#                       them) and hosts_bin (a folder whose ssh is that
+#                       command: put it first in PATH, and the recipes' own
+#                       "ssh -o ..." reach the hosts as written); returns 2,
+#                       saying why, where sshd cannot run here
 #   hosts_kill NAME     kills that host's sshd and every session under it;
 #                       sets hosts_killed to the number of processes under it
-#   hosts_stop          stops whatever hosts_start started (call it from a trap)
+#   hosts_freeze NAME   stops (SIGSTOP) that host's sshd and every session
+#                       under it, as a machine that hangs or a network that
+#                       goes silent; sets hosts_frozen to their number
+#   hosts_thaw NAME     lets a frozen host go on (SIGCONT)
+#   hosts_revive NAME   starts a killed host's sshd again, on its port, its
+#                       folders as the host left them, as a machine that
+#                       comes back after a crash
+#   hosts_settled NAME SECONDS
+#                       waits until whatever ran on NAME when it froze has
+#                       ended and its sshd has no session left; 1 if that
+#                       takes longer
+#   hosts_stop          stops whatever hosts_start started, frozen or not,
+#                       and whatever its sessions left running (call it from
+#                       a trap)
+#
+# The client's configuration holds what reaching these hosts takes (names,
+# keys, ports) and no time-outs or connection sharing: the recipes bring
+# their own, so that the tests run them as the read-me gives them. Each host
+# has its own temporary folder, $hosts_dir/NAME/tmp, where mktemp makes its
+# work folders.
 #
 # On Debian, sshd running as root wants the privilege separation folder
 # /run/sshd, which its service creates at boot. Where it is missing, each
@@ -18,10 +39,13 @@
 # holds it, so that the machine's /run is left as it is.
 
 hosts=(host-a host-b)
-declare -A hosts_address=([host-a]=127.0.0.2 [host-b]=127.0.0.3) hosts_pid=()
+declare -A hosts_address=([host-a]=127.0.0.2 [host-b]=127.0.0.3) hosts_pid=() hosts_port=()
+# What ran on a host when it froze, by name: process ids, one a line.
+declare -A hosts_stopped=()
 hosts_ssh=
+hosts_bin=
 # shellcheck disable=SC2034 # for the callers
-hosts_killed=0
+hosts_killed=0 hosts_frozen=0
 hosts_dir=
 
 # hosts_launch NAME PORT: starts NAME's sshd on PORT; 0 once it listens.
@@ -50,8 +74,9 @@ MaxSessions 200
 # The session's shell is then not the first: bash reads ~/.bashrc for
 # commands from sshd only at the first level, and the hosts run what they
 # are given, whatever the machine's dotfiles. Temporary files, such as GNU
-# parallel's job scripts, stay in the hosts' folder.
-SetEnv SHLVL=1 TMPDIR=$hosts_dir/tmp
+# parallel's job scripts and the work folders of the copying recipe, stay in
+# the host's own folder.
+SetEnv SHLVL=1 TMPDIR=$dir/tmp
 CONFIG
     local sshd=(/usr/sbin/sshd -D -e -f "$dir/sshd_config")
     if [[ -d /run/sshd ]]; then
@@ -82,7 +107,7 @@ hosts_start() {
         echo "sshd needs /run/sshd, which is missing, and no mount namespace can be made here to hold one" >&2
         return 2
     fi
-    mkdir -p "$hosts_dir/tmp"
+    mkdir -p "$hosts_dir"
     ssh-keygen -q -t ed25519 -N '' -C vantok-client -f "$hosts_dir/client_key"
     : >"$hosts_dir/known_hosts"
     {
@@ -96,16 +121,11 @@ hosts_start() {
         echo "    CheckHostIP no"
         echo "    UpdateHostKeys no"
         echo "    BatchMode yes"
-        echo "    ControlMaster no"
-        echo "    ControlPath none"
-        echo "    ConnectTimeout 10"
-        echo "    ServerAliveInterval 5"
-        echo "    ServerAliveCountMax 2"
         echo "    LogLevel ERROR"
     } >"$hosts_dir/ssh_config"
     local name port
     for name in "${hosts[@]}"; do
-        mkdir -p "$hosts_dir/$name"
+        mkdir -p "$hosts_dir/$name/tmp"
         ssh-keygen -q -t ed25519 -N '' -C "$name" -f "$hosts_dir/$name/host_key"
         echo "$name $(cut -d' ' -f1,2 "$hosts_dir/$name/host_key.pub")" >>"$hosts_dir/known_hosts"
         # A port that is taken makes sshd fail at once: try another.
@@ -119,6 +139,7 @@ hosts_start() {
             cat "$hosts_dir/$name/log" >&2
             return 1
         fi
+        hosts_port[$name]=$port
         {
             echo "Host $name"
             echo "    HostName ${hosts_address[$name]}"
@@ -127,6 +148,10 @@ hosts_start() {
         } >>"$hosts_dir/ssh_config"
     done
     hosts_ssh="ssh -F $hosts_dir/ssh_config"
+    hosts_bin="$hosts_dir/bin"
+    mkdir -p "$hosts_bin"
+    printf '#!/bin/sh\nexec %s -F %q "$@"\n' "$(command -v ssh)" "$hosts_dir/ssh_config" >"$hosts_bin/ssh"
+    chmod +x "$hosts_bin/ssh"
     for name in "${hosts[@]}"; do
         $hosts_ssh "$name" true || { echo "$name: cannot log in" >&2; return 1; }
     done
@@ -147,23 +172,66 @@ hosts_tree() {
     done
 }
 
-hosts_kill() {
-    local name=$1 pid=${hosts_pid[$1]:-} before=
-    [[ -n $pid ]] || return 0
-    # Stop the whole tree first, until it stops growing, so that no session
-    # forks or outlives it; then kill it at once, as a machine that dies.
-    local tree
-    while tree=$(hosts_tree "$pid") && [[ $tree != "$before" ]]; do
+# hosts_halt PID: stops PID and its descendants, again until the tree stops
+# growing, so that no session forks past it; prints the tree.
+hosts_halt() {
+    local tree before=
+    while tree=$(hosts_tree "$1") && [[ $tree != "$before" ]]; do
         # shellcheck disable=SC2086
         kill -STOP $tree 2>/dev/null || true
         before=$tree
     done
+    echo "$tree"
+}
+
+hosts_kill() {
+    local name=$1 pid=${hosts_pid[$1]:-}
+    [[ -n $pid ]] || return 0
+    # Stop the whole tree first, then kill it at once, as a machine that
+    # dies; with it whatever was left of it when it froze, which may have
+    # lost its sshd since (a session's child outlives the session).
+    local tree
+    tree=$(hosts_halt "$pid")
     # shellcheck disable=SC2034
     hosts_killed=$(($(wc -l <<<"$tree") - 1))
     # shellcheck disable=SC2086
-    kill -KILL $tree 2>/dev/null || true
+    kill -KILL $tree ${hosts_stopped[$name]:-} 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    unset "hosts_pid[$name]"
+    unset "hosts_pid[$name]" "hosts_stopped[$name]"
+}
+
+hosts_freeze() {
+    local name=$1 pid=${hosts_pid[$1]:-}
+    [[ -n $pid ]] || return 0
+    hosts_stopped[$name]=$(hosts_halt "$pid")
+    # shellcheck disable=SC2034
+    hosts_frozen=$(($(wc -l <<<"${hosts_stopped[$name]}") - 1))
+}
+
+hosts_thaw() {
+    local name=$1 pid=${hosts_pid[$1]:-}
+    [[ -n $pid ]] || return 0
+    # shellcheck disable=SC2046,SC2086
+    kill -CONT ${hosts_stopped[$name]:-} $(hosts_tree "$pid") 2>/dev/null || true
+}
+
+hosts_revive() {
+    [[ -z ${hosts_pid[$1]:-} ]] || return 0
+    hosts_launch "$1" "${hosts_port[$1]}"
+}
+
+hosts_settled() {
+    local name=$1 pid=${hosts_pid[$1]:-} left
+    [[ -n $pid ]] || return 0
+    for _ in $(seq $(($2 * 10))); do
+        # Those still alive (not zombies), the sshd itself aside.
+        # shellcheck disable=SC2086
+        left=$(ps -o pid=,stat= -p "$(echo $pid ${hosts_stopped[$name]:-} | tr ' ' ,)" |
+            awk -v sshd="$pid" '$1 != sshd && $2 !~ /^Z/')
+        [[ -z $left && $(hosts_tree "$pid") == "$pid" ]] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 hosts_stop() {
