@@ -1,4 +1,4 @@
-#include "core/bounds_error.h"
+#include "core/exception.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/host.h"
+#include "host/system_host.h"
 #include "support/temp_dir.h"
 
 namespace vantok {
@@ -18,6 +20,12 @@ namespace {
 using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
+
+// The system's own host, one for the whole test program.
+Host& systemHost() {
+    static const std::unique_ptr<Host> host = system::makeSystemHost();
+    return *host;
+}
 
 template <typename Kind, typename Action>
 Kind raised(Action action) {
@@ -37,21 +45,21 @@ std::string text(std::span<const std::byte> bytes) {
 TEST(FileServicesTest, QuerySizeGivesTheRecordedSize) {
     const TempDir dir;
     writeFile(dir / "f", std::string(1234, 'a'));
-    EXPECT_EQ(querySize(dir / "f"), 1234U);
+    EXPECT_EQ(systemHost().querySize(dir / "f"), 1234U);
     struct stat status {};
     ASSERT_EQ(::stat(dir.path().c_str(), &status), 0);
-    EXPECT_EQ(querySize(dir.path()), static_cast<std::uint64_t>(status.st_size));
+    EXPECT_EQ(systemHost().querySize(dir.path()), static_cast<std::uint64_t>(status.st_size));
 }
 
 TEST(FileServicesTest, FailuresNameTheFileAndTheSystemText) {
     const TempDir dir;
     const std::string missing = dir / "missing";
-    const auto sizeError = raised<FileException>([&] { querySize(missing); });
+    const auto sizeError = raised<FileException>([&] { systemHost().querySize(missing); });
     EXPECT_EQ(sizeError.msg(), missing + ": No such file or directory");
     EXPECT_EQ(sizeError.errorCode(), static_cast<std::uint32_t>(ENOENT));
-    EXPECT_EQ(raised<FileException>([&] { querySize(""); }).msg(), ": No such file or directory");
-    EXPECT_EQ(raised<FileException>([&] { readWhole(missing, 100); }).msg(), sizeError.msg());
-    const auto dirError = raised<FileException>([&] { readWhole(dir.path(), 100); });
+    EXPECT_EQ(raised<FileException>([&] { systemHost().querySize(""); }).msg(), ": No such file or directory");
+    EXPECT_EQ(raised<FileException>([&] { systemHost().readWhole(missing, 100); }).msg(), sizeError.msg());
+    const auto dirError = raised<FileException>([&] { systemHost().readWhole(dir.path(), 100); });
     EXPECT_EQ(dirError.msg(), dir.path().string() + ": Is a directory");
     EXPECT_EQ(dirError.errorCode(), static_cast<std::uint32_t>(EISDIR));
 }
@@ -63,18 +71,18 @@ TEST(FileServicesTest, ReadWholeGivesEveryByteUpToTheLimit) {
         bytes[i] = static_cast<char>(i * 7);
     }
     writeFile(dir / "f", bytes);
-    EXPECT_EQ(text(readWhole(dir / "f", bytes.size()).bytes()), bytes);
-    EXPECT_EQ(text(readWhole(dir / "f", 65536).bytes()), bytes.substr(0, 65536));
+    EXPECT_EQ(text(systemHost().readWhole(dir / "f", bytes.size()).bytes()), bytes);
+    EXPECT_EQ(text(systemHost().readWhole(dir / "f", 65536).bytes()), bytes.substr(0, 65536));
     writeFile(dir / "empty", "");
-    EXPECT_EQ(readWhole(dir / "empty", 65536).bytes().size(), 0U);
+    EXPECT_EQ(systemHost().readWhole(dir / "empty", 65536).bytes().size(), 0U);
 }
 
 TEST(FileServicesTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
     const TempDir dir;
     const std::string bad = (dir / "x").string() + "\xC0\xAF";
-    EXPECT_EQ(raised<UtfException>([&] { querySize(bad); }).msg(), "4invalid UTF-8 sequence");
-    EXPECT_EQ(raised<UtfException>([&] { readWhole(bad, 100); }).index(), bad.size() - 2);
-    EXPECT_EQ(raised<UtfException>([&] { createOutput(bad); }).index(), bad.size() - 2);
+    EXPECT_EQ(raised<UtfException>([&] { systemHost().querySize(bad); }).msg(), "4invalid UTF-8 sequence");
+    EXPECT_EQ(raised<UtfException>([&] { systemHost().readWhole(bad, 100); }).index(), bad.size() - 2);
+    EXPECT_EQ(raised<UtfException>([&] { createOutput(systemHost(), bad); }).index(), bad.size() - 2);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -82,7 +90,7 @@ TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
     const TempDir dir;
     writeFile(dir / "out", std::string(10000, 'x'));
     {
-        File file = createOutput(dir / "out");
+        File file = createOutput(systemHost(), dir / "out");
         EXPECT_EQ(readFile(dir / "out"), "");
         const std::string bytes = "piece bytes";
         file.writeAll(reinterpret_cast<const std::byte*>(bytes.data()),
@@ -97,7 +105,7 @@ TEST(FileServicesTest, CreateOutputFailureNamesTheFile) {
     std::filesystem::create_directory(dir / "d");
     const std::string names[] = {dir / "d", dir / "missing" / "f", ""};
     for (const std::string& name : names) {
-        EXPECT_EQ(raised<OpenException>([&] { createOutput(name); }).msg(),
+        EXPECT_EQ(raised<OpenException>([&] { createOutput(systemHost(), name); }).msg(),
                   "Cannot open or create file '" + name + "'");
     }
 }
@@ -106,7 +114,7 @@ TEST(FileServicesTest, CreateOutputFailureNamesTheFile) {
 // full file system is staged end to end): what was written stays.
 TEST(FileServicesTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
     const TempDir dir;
-    File file = createOutput(dir / "out");
+    File file = createOutput(systemHost(), dir / "out");
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -123,14 +131,14 @@ TEST(FileServicesTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
 
 TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
     const TempDir dir;
-    File file = createOutput(dir / "out");
+    File file = createOutput(systemHost(), dir / "out");
     file.closeOutput();
     file.closeOutput();
     const std::byte byte{1};
     EXPECT_EQ(raised<WriteException>([&] { file.writeAll(&byte, 1); }).msg(),
               "Stream is not writeable");
     // A moved-from File is closed too.
-    File other = createOutput(dir / "other");
+    File other = createOutput(systemHost(), dir / "other");
     File moved(std::move(other));
     EXPECT_EQ(raised<WriteException>([&] { other.writeBlock(&byte, 1); }).msg(),
               "Stream is not writeable");
@@ -138,8 +146,8 @@ TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
 }
 
 TEST(FileServicesTest, SystemTextHasNoLineBreak) {
-    EXPECT_EQ(systemErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(systemErrorText(EISDIR), "Is a directory");
+    EXPECT_EQ(systemHost().systemErrorText(ENOENT), "No such file or directory");
+    EXPECT_EQ(systemHost().systemErrorText(EISDIR), "Is a directory");
 }
 
 }  // namespace

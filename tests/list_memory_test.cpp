@@ -14,11 +14,11 @@ namespace vantok {
 namespace {
 
 TEST(ListMemoryTest, TableCutShortByTheReadAgreesWithTheCut) {
-    memory::reset();
+    MemoryHost host;
     // The size query says 100 bytes; the read gives 7, which end inside
     // entry 3: pieces 0 to 2 are cut (all empty), then entry 3 cannot be read.
-    memory::putFile("shrunk.bin", std::string(7, '\0'), 100);
-    const Listing listing = listContainer("shrunk.bin");
+    host.putFile("shrunk.bin", std::string(7, '\0'), 100);
+    const Listing listing = listContainer(host, "shrunk.bin");
     EXPECT_EQ(listing.outcome, Listing::Outcome::kFails);
     EXPECT_EQ(listing.line, "catch ArrayBoundsError vantok(23)");
     EXPECT_EQ(listing.reportedSize, 100U);
@@ -27,12 +27,13 @@ TEST(ListMemoryTest, TableCutShortByTheReadAgreesWithTheCut) {
     EXPECT_EQ(listingText(listing).front(), "shrunk.bin: 100 bytes, fails at piece 3");
 
     const std::vector<std::string> args = {"vantok", "shrunk.bin"};
-    EXPECT_EQ(runArguments(args), 0);
-    flushOutput();
-    EXPECT_EQ(memory::standardOutput(), *listing.line + "\n");
-    EXPECT_EQ(memory::files().size(), 4U);
-    EXPECT_EQ(memory::files().count("shrunk.002"), 1U);
-    EXPECT_EQ(memory::files().count("shrunk.003"), 0U);
+    Console console(host);
+    EXPECT_EQ(runArguments(host, console, args), 0);
+    console.flushOutput();
+    EXPECT_EQ(host.standardOutput(), *listing.line + "\n");
+    EXPECT_EQ(host.files().size(), 4U);
+    EXPECT_EQ(host.files().count("shrunk.002"), 1U);
+    EXPECT_EQ(host.files().count("shrunk.003"), 0U);
 }
 
 }  // namespace

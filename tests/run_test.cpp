@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/bounds_error.h"
+#include "core/exception.h"
 #include "core/offset_table.h"
 #include "core/piece_files.h"
-#include "core/tool.h"
+#include "commands/tool.h"
+#include "host/system_host.h"
 #include "support/captured_stream.h"
 #include "support/temp_dir.h"
 
@@ -22,6 +23,17 @@ namespace {
 using testing::CapturedStream;
 using testing::CurrentDirectory;
 using testing::TempDir;
+
+// The system's own host, one for the whole test program.
+Host& systemHost() {
+    static const std::unique_ptr<Host> host = system::makeSystemHost();
+    return *host;
+}
+
+// vantok's run, as its main hands it to runTool.
+int cut(Host& host, Console& console, std::span<const std::string> args) {
+    return runArguments(host, console, args);
+}
 
 std::uint32_t boundsTag(const std::function<void()>& action) {
     try {
@@ -33,27 +45,29 @@ std::uint32_t boundsTag(const std::function<void()>& action) {
 }
 
 TEST(RunTest, EmptyArgumentListIsABoundsErrorOutsideTheContainment) {
-    EXPECT_EQ(boundsTag([] { runArguments({}); }), 7U);
+    Console console(systemHost());
+    EXPECT_EQ(boundsTag([&] { runArguments(systemHost(), console, {}); }), 7U);
 }
 
 TEST(RunTest, OnlyTheProgramNameIsNoWork) {
     const CapturedStream out(STDOUT_FILENO);
     const std::vector<std::string> args = {"vantok"};
-    EXPECT_EQ(runArguments(args), 0);
-    flushOutput();
+    Console console(systemHost());
+    EXPECT_EQ(runArguments(systemHost(), console, args), 0);
+    console.flushOutput();
     EXPECT_EQ(out.text(), "");
 }
 
 TEST(RunTest, EscapedErrorEndsInTheLastResortReport) {
     const CapturedStream err(STDERR_FILENO);
-    EXPECT_EQ(runTool([] { return std::vector<std::string>(); }, runArguments), 1);
+    EXPECT_EQ(runTool(systemHost(), [] { return std::vector<std::string>(); }, cut), 1);
     EXPECT_EQ(err.text(), "Error: ArrayBoundsError vantok(7)\n");
 }
 
 TEST(RunTest, MemoryExhaustedOutsideAFileReadsOutOfMemory) {
     const CapturedStream err(STDERR_FILENO);
     EXPECT_EQ(
-        runTool([]() -> std::vector<std::string> { throw OutOfMemoryException(); }, runArguments),
+        runTool(systemHost(), []() -> std::vector<std::string> { throw OutOfMemoryException(); }, cut),
         1);
     EXPECT_EQ(err.text(), "Error: Out of memory\n");
 }
@@ -62,10 +76,10 @@ TEST(RunTest, ForeignExceptionsEndInTheLastResortReportToo) {
     // Whatever the standard library or a dependency raises becomes a line
     // and status 1, never std::terminate.
     const CapturedStream err(STDERR_FILENO);
-    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw std::length_error("too long"); },
-                      runArguments),
+    EXPECT_EQ(runTool(systemHost(), []() -> std::vector<std::string> { throw std::length_error("too long"); },
+                      cut),
               1);
-    EXPECT_EQ(runTool([]() -> std::vector<std::string> { throw 42; }, runArguments), 1);
+    EXPECT_EQ(runTool(systemHost(), []() -> std::vector<std::string> { throw 42; }, cut), 1);
     EXPECT_EQ(err.text(), "Error: too long\nError: unknown error\n");
 }
 
@@ -84,8 +98,8 @@ TEST(RunTest, LastResortTextStopsAtAZeroByte) {
     const CapturedStream err(STDERR_FILENO);
     EXPECT_EQ(
         runTool(
-            []() -> std::vector<std::string> { throw Exception(std::string("before\0after", 12)); },
-            runArguments),
+            systemHost(), []() -> std::vector<std::string> { throw Exception(std::string("before\0after", 12)); },
+            cut),
         1);
     EXPECT_EQ(err.text(), "Error: before\n");
 }
@@ -95,10 +109,10 @@ TEST(RunTest, NormalRunEndsWithStatusZeroAndWritesOutStandardOutput) {
     const CurrentDirectory inDir(dir.path());
     const CapturedStream out(STDOUT_FILENO);
     EXPECT_EQ(runTool(
-                  [] {
+                  systemHost(), [] {
                       return std::vector<std::string>{"vantok", "absent"};
                   },
-                  runArguments),
+                  cut),
               0);
     EXPECT_EQ(out.text(), "catch absent: No such file or directory\n");
 }
@@ -110,7 +124,7 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
     // then entry 3 cannot be read.
     const std::vector<std::byte> data(7, std::byte{0});
     EXPECT_EQ(boundsTag([&] {
-                  PieceFiles files;
+                  PieceFiles files(systemHost());
                   extractPieces("short.bin", data, files);
               }),
               23U);
@@ -118,7 +132,7 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
     EXPECT_FALSE(std::filesystem::exists(dir / "short.003"));
     const std::vector<std::byte> none;
     EXPECT_EQ(boundsTag([&] {
-                  PieceFiles files;
+                  PieceFiles files(systemHost());
                   extractPieces("none.bin", none, files);
               }),
               23U);
@@ -128,7 +142,7 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
 TEST(ExtractTest, EmptyArgumentIsTag20) {
     const std::vector<std::byte> data(100, std::byte{0});
     EXPECT_EQ(boundsTag([&] {
-                  PieceFiles files;
+                  PieceFiles files(systemHost());
                   extractPieces("", data, files);
               }),
               20U);

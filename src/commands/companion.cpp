@@ -1,17 +1,25 @@
 #include "commands/companion.h"
 
-#include "core/console.h"
+#include "commands/tool.h"
 
 namespace vantok {
 
-void printCommandError(const CompanionCommand& command, std::string_view text) {
+void printCommandError(Console& console, const CompanionCommand& command, std::string_view text) {
     std::string line(command.name);
     line += ": ";
     line += text;
-    printErrorLine(line);
+    console.printErrorLine(line);
 }
 
-int runCompanion(std::span<const std::string> args, const CompanionCommand& command) {
+int companionMain(int argc, char** argv, const CompanionCommand& command) noexcept {
+    return runTool(argc, argv,
+                   [&command](Host& host, Console& console, std::span<const std::string> args) {
+                       return runCompanion(host, console, args, command);
+                   });
+}
+
+int runCompanion(Host& host, Console& console, std::span<const std::string> args,
+                 const CompanionCommand& command) {
     ParsedArguments parsed = parseArguments(args.empty() ? args : args.subspan(1),
                                             command.options, command.fewestOperands,
                                             command.mostOperands);
@@ -24,24 +32,24 @@ int runCompanion(std::span<const std::string> args, const CompanionCommand& comm
     int status = 0;
     switch (parsed.request) {
         case ParsedArguments::Request::kUsageError:
-            printCommandError(command,
+            printCommandError(console, command,
                               parsed.error + " (see '" + std::string(command.name) + " --help')");
             return 2;
         case ParsedArguments::Request::kHelp:
-            printLine("Usage: " + std::string(command.name) + " " + std::string(command.synopsis));
+            console.printLine("Usage: " + std::string(command.name) + " " + std::string(command.synopsis));
             // The console turns each line feed into the host's line end.
-            printLine(command.help);
+            console.printLine(command.help);
             break;
         case ParsedArguments::Request::kVersion:
-            printLine(std::string(command.name) + " (vantok) " VANTOK_VERSION);
+            console.printLine(std::string(command.name) + " (vantok) " VANTOK_VERSION);
             break;
         case ParsedArguments::Request::kRun:
-            status = command.run(parsed);
+            status = command.run(host, console, parsed);
             break;
     }
-    flushOutput();
-    if (standardOutputFailed()) {
-        printCommandError(command, "cannot write to standard output");
+    console.flushOutput();
+    if (console.standardOutputFailed()) {
+        printCommandError(console, command, "cannot write to standard output");
         return 1;
     }
     return status;

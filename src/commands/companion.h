@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "commands/options.h"
+#include "core/console.h"
+#include "core/host.h"
 
 namespace vantok {
 
@@ -23,17 +25,23 @@ struct CompanionCommand {
     // options, as a usage error's text; empty when nothing is. May be
     // null.
     std::string (*usageProblem)(const ParsedArguments& arguments);
-    // The command proper; returns the exit status.
-    int (*run)(const ParsedArguments& arguments);
+    // The command proper, on host with its lines on console; returns the
+    // exit status.
+    int (*run)(Host& host, Console& console, const ParsedArguments& arguments);
 };
 
 // Runs command over args (entry 0 being the program's name). --help and
 // --version print on standard output with status 0; a usage error prints
 // one line on standard error with status 2. When standard output lost
 // anything, the command says so on standard error and the status is 1.
-int runCompanion(std::span<const std::string> args, const CompanionCommand& command);
+int runCompanion(Host& host, Console& console, std::span<const std::string> args,
+                 const CompanionCommand& command);
+
+// The whole of a companion's main: runCompanion over the process's own
+// host and arguments, inside the last-resort report (runTool).
+int companionMain(int argc, char** argv, const CompanionCommand& command) noexcept;
 
 // "NAME: " and text, on standard error.
-void printCommandError(const CompanionCommand& command, std::string_view text);
+void printCommandError(Console& console, const CompanionCommand& command, std::string_view text);
 
 }  // namespace vantok

@@ -1,6 +1,6 @@
 #include "core/cut.h"
 
-#include "core/bounds_error.h"
+#include "core/exception.h"
 #include "core/offset_table.h"
 #include "core/piece_name.h"
 
@@ -10,20 +10,7 @@ void CutSteps::sized(std::uint64_t /*size*/) {}
 
 void CutSteps::loaded(std::span<const std::byte> /*data*/) {}
 
-std::uint64_t ContainerSource::querySize(const std::string& name) {
-    return vantok::querySize(name);
-}
-
-FileContents ContainerSource::readWhole(const std::string& name, std::size_t limit) {
-    return vantok::readWhole(name, limit);
-}
-
 std::string failureLine(const Exception& error) { return "catch " + error.msg(); }
-
-bool cutContainer(const std::string& name, CutSteps& steps) {
-    ContainerSource files;
-    return cutContainer(name, steps, files);
-}
 
 bool cutContainer(const std::string& name, CutSteps& steps, ContainerSource& source) {
     const std::uint64_t size = source.querySize(name);

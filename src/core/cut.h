@@ -40,24 +40,13 @@ public:
     virtual void fill(std::span<const std::byte> bytes) = 0;
 };
 
-// Where the cut finds its containers: by default the file layer. A dry run
-// puts in front of it the files that earlier arguments would have written.
-class ContainerSource {
-public:
-    virtual ~ContainerSource() = default;
-
-    virtual std::uint64_t querySize(const std::string& name);
-    // The container's first bytes, at most limit of them.
-    virtual FileContents readWhole(const std::string& name, std::size_t limit);
-};
-
-// Handles the container that name names: the size query, then for a file
+// Handles the container that name names in source (a host, or a dry run):
+// the size query, then for a file
 // of more than 48 bytes the read of as much as the table can reach and the
 // cut. Returns false, without reading the file, when it holds 48 bytes or
 // less. Raises the file layer's errors, what steps raises and the cut's
 // bounds errors.
 bool cutContainer(const std::string& name, CutSteps& steps, ContainerSource& source);
-bool cutContainer(const std::string& name, CutSteps& steps);
 
 // The line vantok prints for a container of 48 bytes or less.
 inline constexpr std::string_view kTooShortLine = "length too short!";

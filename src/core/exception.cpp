@@ -1,29 +1,74 @@
+// Every text of the error family, and the functions that raise them.
 #include "core/exception.h"
 
-#include <cstdlib>
+#include <utility>
+
+#include "core/fileio/file_services.h"
+#include "core/fileio/utf8.h"
+#include "core/host.h"
 
 namespace vantok {
 
 namespace {
 
-// Enough for an error value and what reporting it takes.
-constexpr std::size_t kMemoryForErrors = std::size_t{16} * 1024;
-
-void* memoryForErrors = nullptr;
+std::string boundsErrorText(const std::string& module, std::uint32_t tag) {
+    return "ArrayBoundsError " + module + "(" + std::to_string(tag) + ")";
+}
 
 }  // namespace
 
-bool keepMemoryForErrors() noexcept {
-    if (memoryForErrors == nullptr) {
-        memoryForErrors = std::malloc(kMemoryForErrors);
+ArrayBoundsError::ArrayBoundsError(std::string module, std::uint32_t tag)
+    : Error(boundsErrorText(module, tag)), module_(std::move(module)), tag_(tag) {}
+
+void raiseBoundsError(std::uint32_t tag) { throw ArrayBoundsError("vantok", tag); }
+
+void requireWellFormedName(std::string_view name) {
+    const std::size_t bad = findInvalidUtf8(name);
+    if (bad != kWellFormed) {
+        throw UtfException(bad);
     }
-    return memoryForErrors != nullptr;
 }
 
-void raiseOutOfMemory() {
-    std::free(memoryForErrors);
-    memoryForErrors = nullptr;
-    throw OutOfMemoryException();
+void raiseFileError(Host& host, std::string_view name, std::uint32_t code) {
+    std::string text(name);
+    text += ": ";
+    text += host.systemErrorText(code);
+    throw FileException(std::move(text), code);
+}
+
+void raiseUnflushedFolder(Host& host, std::string_view path, std::uint32_t code) {
+    std::string text(path);
+    text += ": rebuilt, but its folder could not be flushed to disk: ";
+    text += host.systemErrorText(code);
+    throw FileException(std::move(text), code);
+}
+
+void raiseNotRegular(std::string_view name, FileKind kind) {
+    // In the order of FileKind.
+    constexpr std::string_view kKinds[] = {
+        "a special file",  // kRegular: never refused
+        "a directory",        "a FIFO",         "a socket",
+        "a character device", "a block device", "a symbolic link to nothing",
+        "a special file",  // kOther
+    };
+    std::string text(name);
+    text += ": not a regular file (";
+    text += kKinds[static_cast<std::size_t>(kind)];
+    text += ")";
+    throw FileException(std::move(text), 0);
+}
+
+void raiseOpenError(std::string_view name) {
+    std::string text = "Cannot open or create file '";
+    text += name;
+    text += "'";
+    throw OpenException(std::move(text));
+}
+
+void raiseConversionError(std::string_view systemText) {
+    std::string text = "Couldn't convert string: ";
+    text += systemText;
+    throw Exception(std::move(text));
 }
 
 }  // namespace vantok

@@ -1,6 +1,6 @@
 #include "core/offset_table.h"
 
-#include "core/bounds_error.h"
+#include "core/exception.h"
 
 namespace vantok {
 

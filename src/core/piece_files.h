@@ -1,20 +1,24 @@
-// The cut's steps carried out on the file system: every piece becomes a
-// file through the file layer.
+// The cut's steps carried out on a host's files: every piece becomes a
+// file.
 #pragma once
 
 #include <optional>
 
 #include "core/cut.h"
 #include "core/fileio/file_services.h"
+#include "core/host.h"
 
 namespace vantok {
 
 class PieceFiles final : public CutSteps {
 public:
+    explicit PieceFiles(Host& host) noexcept : host_(host) {}
+
     void create(const Piece& piece) override;
     void fill(std::span<const std::byte> bytes) override;
 
 private:
+    Host& host_;
     // The piece file created last; a failure leaves it open until this
     // object goes away, which closes it.
     std::optional<File> current_;

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "host/posix_io.h"
-#include "host/system_host.h"
+#include "host/system_host-posix.h"
 
 namespace vantok::system {
 

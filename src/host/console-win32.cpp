@@ -2,7 +2,7 @@
 // GetStdHandle; a character device counts as a terminal.
 #include <windows.h>
 
-#include "host/system_host.h"
+#include "host/system_host-win32.h"
 
 namespace vantok::system {
 

@@ -11,7 +11,9 @@ namespace vantok::system {
 namespace {
 
 [[noreturn]] void raiseConversionError(int depth) {
-    vantok::raiseConversionError(GetLastError(), depth, errorText);
+    const DWORD code = GetLastError();
+    vantok::raiseConversionError(depth < kConversionDepth ? errorText(code, depth + 1)
+                                                          : std::string());
 }
 
 // A UTF-16 copy of a checked name.
@@ -169,13 +171,14 @@ constexpr FileCalls kAnsiCalls = {
     [] { return ansiToUtf8(GetCommandLineA(), 0); },
 };
 
-const FileCalls* chosen = &kWideCalls;
-
 }  // namespace
 
-void chooseFileCalls() noexcept { chosen = GetVersion() < 0x80000000U ? &kWideCalls : &kAnsiCalls; }
-
-const FileCalls& fileCalls() noexcept { return *chosen; }
+const FileCalls& fileCalls() noexcept {
+    // A fact of the system, the same for the whole process: asked once,
+    // and never changed.
+    static const FileCalls& chosen = GetVersion() < 0x80000000U ? kWideCalls : kAnsiCalls;
+    return chosen;
+}
 
 PlatformName::PlatformName(std::string_view name) {
     requireWellFormedName(name);

@@ -1,7 +1,8 @@
 // The Windows host's file calls, of the one kind chosen at start-up: the
 // wide-character calls on the Windows NT family, the ANSI calls where
-// GetVersion has bit 31 set. The choice is made once, in chooseFileCalls;
-// the host's files call fileCalls() and never ask which kind it is.
+// GetVersion has bit 31 set. The choice is made once, by the first call of
+// fileCalls(), which makeSystemHost makes; the host's files call
+// fileCalls() and never ask which kind it is.
 #pragma once
 
 #include <windows.h>
@@ -42,9 +43,6 @@ struct FileCalls {
     // GetCommandLine, as UTF-8.
     std::string (*commandLine)();
 };
-
-// Fixes the choice from GetVersion, once, before any file is touched.
-void chooseFileCalls() noexcept;
 
 const FileCalls& fileCalls() noexcept;
 

@@ -9,21 +9,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
 #include "host/posix_io.h"
-#include "host/system_host.h"
+#include "host/system_host-posix.h"
 
 namespace vantok::system {
 
 namespace {
-
-bool userLocaleLoaded = false;
 
 using posix::lastError;
 
@@ -36,23 +34,51 @@ std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
     return code != 0 || done == count ? code : ENODATA;
 }
 
-// The locale's text in its own character set, converted to UTF-8; depth as
-// for raiseConversionError.
-std::string convertedErrorText(std::uint32_t code, int depth);
+}  // namespace
 
-[[noreturn]] void raiseConversionError(int depth) {
-    vantok::raiseConversionError(lastError(), depth, convertedErrorText);
+SystemHost::~SystemHost() {
+    if (locale_ != nullptr) {
+        ::freelocale(locale_);
+    }
 }
 
-std::string toUtf8(const char* text, int depth) {
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch) {
+    return std::make_unique<SystemHost>(watch);
+}
+
+std::string SystemHost::systemErrorText(std::uint32_t code) { return errorTextAt(code, 0); }
+
+std::string SystemHost::errorTextAt(std::uint32_t code, int depth) {
+    // The user's locale is loaded when the first system text is needed, so
+    // that a run which prints none opens no locale file. It is this host's
+    // own: the process's locale stays as it is.
+    if (locale_ == nullptr) {
+        locale_ = ::newlocale(LC_ALL_MASK, "", nullptr);
+        if (locale_ == nullptr) {
+            locale_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
+        }
+        if (locale_ == nullptr) {
+            return toUtf8(::strerror(static_cast<int>(code)), depth);
+        }
+    }
+    return toUtf8(::strerror_l(static_cast<int>(code), locale_), depth);
+}
+
+// The locale's text in its own character set, converted to UTF-8.
+std::string SystemHost::toUtf8(const char* text, int depth) {
     const std::string_view source(text);
-    const char* charset = ::nl_langinfo(CODESET);
+    const char* charset = locale_ != nullptr ? ::nl_langinfo_l(CODESET, locale_) : "ANSI_X3.4-1968";
     if (isAscii(source) || std::string_view(charset) == "UTF-8") {
         return std::string(source);
     }
+    const auto conversionFailed = [&](int code) {
+        raiseConversionError(depth < kConversionDepth
+                                 ? errorTextAt(static_cast<std::uint32_t>(code), depth + 1)
+                                 : std::string());
+    };
     const iconv_t converter = ::iconv_open("UTF-8", charset);
     if (reinterpret_cast<std::intptr_t>(converter) == -1) {
-        raiseConversionError(depth);
+        conversionFailed(errno);
     }
     // Every byte of a single-byte or multi-byte charset needs at most four
     // bytes of UTF-8.
@@ -65,34 +91,17 @@ std::string toUtf8(const char* text, int depth) {
     const int conversionErrno = errno;
     ::iconv_close(converter);
     if (converted == static_cast<std::size_t>(-1)) {
-        errno = conversionErrno;
-        raiseConversionError(depth);
+        conversionFailed(conversionErrno);
     }
     result.resize(result.size() - outLeft);
     return result;
-}
-
-std::string convertedErrorText(std::uint32_t code, int depth) {
-    return toUtf8(::strerror(static_cast<int>(code)), depth);
-}
-
-}  // namespace
-
-std::string SystemHost::systemErrorText(std::uint32_t code) {
-    // The user's locale is loaded when the first system text is needed, so
-    // that a run which prints none opens no locale file.
-    if (!userLocaleLoaded) {
-        std::setlocale(LC_ALL, "");
-        userLocaleLoaded = true;
-    }
-    return convertedErrorText(code, 0);
 }
 
 std::uint64_t SystemHost::querySize(const std::string& name) {
     requireWellFormedName(name);
     struct stat status {};
     if (::stat(name.c_str(), &status) != 0) {
-        raiseFileError(name, lastError());
+        raiseFileError(*this, name, lastError());
     }
     return static_cast<std::uint64_t>(status.st_size);
 }
@@ -101,13 +110,13 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     requireWellFormedName(name);
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        raiseFileError(name, lastError());
+        raiseFileError(*this, name, lastError());
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const std::uint32_t code = lastError();
         ::close(fd);
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
@@ -115,18 +124,18 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
     if (!bytes) {
         ::close(fd);
-        raiseOutOfMemory();
+        throw OutOfMemoryException();
     }
     const std::uint32_t readError = readFully(fd, bytes.get(), count);
     if (readError != 0) {
         ::close(fd);
         bytes.reset();
-        raiseFileError(name, readError);
+        raiseFileError(*this, name, readError);
     }
     if (::close(fd) != 0) {
         const std::uint32_t code = lastError();
         bytes.reset();
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     return FileContents(std::move(bytes), count);
 }

@@ -3,11 +3,12 @@
 // at this boundary, just before the call that takes it.
 #include <windows.h>
 
+#include <memory>
 #include <new>
 
 #include "core/fileio/file_services.h"
 #include "host/file_calls-win32.h"
-#include "host/system_host.h"
+#include "host/system_host-win32.h"
 
 namespace vantok::system {
 
@@ -16,13 +17,19 @@ HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD dispo
     return fileCalls().createFile(name, access, share, disposition, flags);
 }
 
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* /*watch*/) {
+    // The kind of file calls is fixed here, before any file is touched.
+    fileCalls();
+    return std::make_unique<SystemHost>();
+}
+
 std::string SystemHost::systemErrorText(std::uint32_t code) { return errorText(code, 0); }
 
 std::uint64_t SystemHost::querySize(const std::string& name) {
     const PlatformName platformName(name);
     std::uint64_t size = 0;
     if (!fileCalls().findSize(platformName, size)) {
-        raiseFileError(name, GetLastError());
+        raiseFileError(*this, name, GetLastError());
     }
     return size;
 }
@@ -32,7 +39,7 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (file == INVALID_HANDLE_VALUE) {
-        raiseFileError(name, GetLastError());
+        raiseFileError(*this, name, GetLastError());
     }
     // The full 64-bit size: a file of 4 GiB or more is read up to limit
     // too. INVALID_FILE_SIZE is also a valid low half, so only the error
@@ -43,7 +50,7 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
         const DWORD code = GetLastError();
         CloseHandle(file);
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     const std::uint64_t size = (std::uint64_t{high} << 32U) | low;
     const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
@@ -51,14 +58,14 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
         // One ReadFile takes a 32-bit count.
         if (count > MAXDWORD) {
             CloseHandle(file);
-            raiseFileError(name, ERROR_INVALID_PARAMETER);
+            raiseFileError(*this, name, ERROR_INVALID_PARAMETER);
         }
     }
     // Default-initialised: the memory is not touched before the read fills it.
     std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
     if (!bytes) {
         CloseHandle(file);
-        raiseOutOfMemory();
+        throw OutOfMemoryException();
     }
     DWORD got = 0;
     const BOOL read = ReadFile(file, bytes.get(), static_cast<DWORD>(count), &got, nullptr);
@@ -68,12 +75,12 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
         const DWORD code = read != TRUE ? GetLastError() : ERROR_HANDLE_EOF;
         CloseHandle(file);
         bytes.reset();
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     if (CloseHandle(file) == FALSE) {
         const DWORD code = GetLastError();
         bytes.reset();
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     return FileContents(std::move(bytes), count);
 }

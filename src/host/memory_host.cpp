@@ -5,76 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "core/fileio/file_services.h"
-
 namespace vantok {
 
 namespace {
 
-std::map<std::string, std::string> storedFiles;
-std::map<std::string, std::uint64_t> reportedSizes;
-std::map<FileHandle, std::string> openFiles;
-std::vector<std::string> openedNames;
-FileHandle nextHandle = 1;
-std::string out;
-std::string err;
-
-// The stored file of that name; FileException "NAME: No such file or
-// directory" when there is none. An empty name names no file, as on every
-// system.
-const std::string& storedFile(const std::string& name) {
-    requireWellFormedName(name);
-    const auto found = storedFiles.find(name);
-    if (found == storedFiles.end() || name.empty()) {
-        raiseFileError(name, ENOENT);
-    }
-    return found->second;
-}
-
-class MemoryHost final : public Host {
+// Stored files have one spelling each, and each takes a piece.
+class NameLookup final : public FileLookup {
 public:
-    std::string systemErrorText(std::uint32_t code) override {
-        return std::strerror(static_cast<int>(code));
-    }
-
-    std::uint64_t querySize(const std::string& name) override {
-        const std::string& bytes = storedFile(name);
-        const auto reported = reportedSizes.find(name);
-        return reported != reportedSizes.end() ? reported->second : bytes.size();
-    }
-
-    FileContents readWhole(const std::string& name, std::size_t limit) override {
-        const std::string& bytes = storedFile(name);
-        const std::size_t count = std::min(bytes.size(), limit);
-        auto copy = std::make_unique<std::byte[]>(count);
-        std::memcpy(copy.get(), bytes.data(), count);
-        return FileContents(std::move(copy), count);
-    }
-
-    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override {
-        const std::string& bytes = storedFile(name);
-        const std::size_t count = std::min(bytes.size(), buffer.size());
-        std::memcpy(buffer.data(), bytes.data(), count);
-        return count;
-    }
-
-    std::string readToEnd(const std::string& name) override { return storedFile(name); }
-
-    OutputTarget checkOutput(const std::string& name) override {
-        requireWellFormedName(name);
-        return {name, storedFiles.contains(name)};
-    }
-
-    void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
-                         bool mayReplace) override {
-        requireWellFormedName(path);
-        if (!mayReplace && storedFiles.contains(path)) {
-            raiseFileError(path, EEXIST);
-        }
-        storedFiles[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-
-    // Stored files have one spelling each, and each takes a piece.
     std::optional<FileIdentity> identifyFile(const std::string& name) override {
         return locateFile(name);
     }
@@ -86,77 +23,108 @@ public:
     }
 
     PieceTarget probePiece(const std::string& name) override { return {locateFile(name), false}; }
-
-    FileHandle openOutput(const std::string& name) override {
-        requireWellFormedName(name);
-        storedFiles[name].clear();
-        openedNames.push_back(name);
-        const FileHandle handle = nextHandle++;
-        openFiles[handle] = name;
-        return handle;
-    }
-
-    std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
-                             std::uint32_t count) noexcept override {
-        storedFiles[openFiles.at(handle)].append(reinterpret_cast<const char*>(data), count);
-        return count;
-    }
-
-    void closeHandle(FileHandle handle) noexcept override { openFiles.erase(handle); }
-
-    std::string_view lineEnd() const noexcept override { return "\n"; }
-
-    bool standardOutputIsTerminal() noexcept override { return false; }
-
-    bool writeStandardOutput(std::string_view bytes) noexcept override {
-        out.append(bytes);
-        return true;
-    }
-
-    bool writeStandardError(std::string_view bytes) noexcept override {
-        err.append(bytes);
-        return true;
-    }
 };
-
-MemoryHost memoryHost;
 
 }  // namespace
 
-namespace memory {
-
-Host& host() noexcept { return memoryHost; }
-
-void reset() {
-    useHost(memoryHost);
-    storedFiles.clear();
-    reportedSizes.clear();
-    openFiles.clear();
-    openedNames.clear();
-    out.clear();
-    err.clear();
+void MemoryHost::reset() {
+    files_.clear();
+    reportedSizes_.clear();
+    openFiles_.clear();
+    openedNames_.clear();
+    out_.clear();
+    err_.clear();
 }
 
-void putFile(const std::string& name, const std::string& bytes) {
-    storedFiles[name] = bytes;
-    reportedSizes.erase(name);
+void MemoryHost::putFile(const std::string& name, const std::string& bytes) {
+    files_[name] = bytes;
+    reportedSizes_.erase(name);
 }
 
-void putFile(const std::string& name, const std::string& bytes, std::uint64_t reportedSize) {
-    storedFiles[name] = bytes;
-    reportedSizes[name] = reportedSize;
+void MemoryHost::putFile(const std::string& name, const std::string& bytes,
+                         std::uint64_t reportedSize) {
+    files_[name] = bytes;
+    reportedSizes_[name] = reportedSize;
 }
 
-const std::map<std::string, std::string>& files() { return storedFiles; }
+// An empty name names no file, as on every system.
+const std::string& MemoryHost::storedFile(const std::string& name) {
+    requireWellFormedName(name);
+    const auto found = files_.find(name);
+    if (found == files_.end() || name.empty()) {
+        raiseFileError(*this, name, ENOENT);
+    }
+    return found->second;
+}
 
-const std::vector<std::string>& openedOutputs() { return openedNames; }
+std::string MemoryHost::systemErrorText(std::uint32_t code) {
+    return std::strerror(static_cast<int>(code));
+}
 
-std::size_t openOutputs() { return openFiles.size(); }
+std::uint64_t MemoryHost::querySize(const std::string& name) {
+    const std::string& bytes = storedFile(name);
+    const auto reported = reportedSizes_.find(name);
+    return reported != reportedSizes_.end() ? reported->second : bytes.size();
+}
 
-const std::string& standardOutput() { return out; }
+FileContents MemoryHost::readWhole(const std::string& name, std::size_t limit) {
+    const std::string& bytes = storedFile(name);
+    const std::size_t count = std::min(bytes.size(), limit);
+    auto copy = std::make_unique<std::byte[]>(count);
+    std::memcpy(copy.get(), bytes.data(), count);
+    return FileContents(std::move(copy), count);
+}
 
-const std::string& standardError() { return err; }
+std::size_t MemoryHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+    const std::string& bytes = storedFile(name);
+    const std::size_t count = std::min(bytes.size(), buffer.size());
+    std::memcpy(buffer.data(), bytes.data(), count);
+    return count;
+}
 
-}  // namespace memory
+std::string MemoryHost::readToEnd(const std::string& name) { return storedFile(name); }
+
+OutputTarget MemoryHost::checkOutput(const std::string& name) {
+    requireWellFormedName(name);
+    return {name, files_.contains(name)};
+}
+
+void MemoryHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                                 bool mayReplace) {
+    requireWellFormedName(path);
+    if (!mayReplace && files_.contains(path)) {
+        raiseFileError(*this, path, EEXIST);
+    }
+    files_[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::unique_ptr<FileLookup> MemoryHost::startLookup() { return std::make_unique<NameLookup>(); }
+
+FileHandle MemoryHost::openOutput(const std::string& name) {
+    requireWellFormedName(name);
+    files_[name].clear();
+    openedNames_.push_back(name);
+    const FileHandle handle = nextHandle_++;
+    openFiles_[handle] = name;
+    return handle;
+}
+
+std::uint32_t MemoryHost::writeBlock(FileHandle handle, const std::byte* data,
+                                     std::uint32_t count) noexcept {
+    files_[openFiles_.at(handle)].append(reinterpret_cast<const char*>(data), count);
+    return count;
+}
+
+void MemoryHost::closeHandle(FileHandle handle) noexcept { openFiles_.erase(handle); }
+
+bool MemoryHost::writeStandardOutput(std::string_view bytes) noexcept {
+    out_.append(bytes);
+    return true;
+}
+
+bool MemoryHost::writeStandardError(std::string_view bytes) noexcept {
+    err_.append(bytes);
+    return true;
+}
 
 }  // namespace vantok

@@ -17,7 +17,7 @@
 #include "core/fileio/utf8.h"
 #include "host/folder_names-posix.h"
 #include "host/posix_io.h"
-#include "host/system_host.h"
+#include "host/system_host-posix.h"
 #include "host/temporary_name-posix.h"
 
 namespace vantok::system {
@@ -86,29 +86,20 @@ std::size_t folderLimit(const char* folder, int which, std::size_t fallback) {
     return limit > 0 ? static_cast<std::size_t>(limit) : fallback;
 }
 
-// The facts of one folder. The last folder asked about is remembered: a dry
-// run asks about the same one 24 times for every container, and writes
-// nothing that could change them.
-FolderFacts* folderFacts(std::string_view folder) {
-    static std::string lastFolder;
-    static std::optional<FolderFacts> lastFacts;
-    if (lastFacts && folder == lastFolder) {
-        return &*lastFacts;
-    }
-    lastFacts.reset();
-    lastFolder = folder;
+// The facts of folder, or nothing when it cannot be looked at.
+std::optional<FolderFacts> lookAtFolder(const std::string& folder) {
     struct stat status {};
-    if (::stat(lastFolder.c_str(), &status) != 0) {
-        return nullptr;
+    if (::stat(folder.c_str(), &status) != 0) {
+        return std::nullopt;
     }
-    FolderFacts& facts = lastFacts.emplace();
+    FolderFacts facts;
     facts.device = status.st_dev;
     facts.inode = status.st_ino;
-    facts.longestName = folderLimit(lastFolder.c_str(), _PC_NAME_MAX, NAME_MAX);
-    facts.longestPath = folderLimit(lastFolder.c_str(), _PC_PATH_MAX, PATH_MAX);
-    facts.writable = ::faccessat(AT_FDCWD, lastFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
-    facts.names.emplace(lastFolder, static_cast<std::uint64_t>(status.st_size));
-    return &facts;
+    facts.longestName = folderLimit(folder.c_str(), _PC_NAME_MAX, NAME_MAX);
+    facts.longestPath = folderLimit(folder.c_str(), _PC_PATH_MAX, PATH_MAX);
+    facts.writable = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    facts.names.emplace(folder, static_cast<std::uint64_t>(status.st_size));
+    return facts;
 }
 
 // Where name would live, in the folder facts describes.
@@ -130,16 +121,6 @@ FileIdentity existingFile(const struct stat& status) {
     identity.folder = status.st_ino;
     identity.exists = true;
     return identity;
-}
-
-// A piece that does not exist yet: created in its folder, if that may be
-// written.
-PieceTarget newFile(const std::string& name) {
-    const FolderFacts* facts = folderFacts(folderPath(name));
-    if (facts == nullptr) {
-        return {std::nullopt, true};
-    }
-    return {placeIn(*facts, name), !facts->writable};
 }
 
 // Returned by placeUnnamed when the file system has no unnamed files, or
@@ -214,7 +195,7 @@ std::uint32_t renameWithoutReplacing(int dir, const char* from, const char* to, 
 // the process dies. Returns 0, the error code, or kNoUnnamedFiles when the
 // file system cannot make one or the system cannot name it.
 std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file,
-                           bool mayReplace) {
+                           bool mayReplace, TemporaryFileWatch* watch) {
     const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
@@ -226,7 +207,7 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file
         if (code == EEXIST && mayReplace) {
             // Only a rename replaces a file, and it takes a name: link the
             // file in under a temporary one first.
-            TemporaryName temporary(dir);
+            TemporaryName temporary(dir, watch);
             code = temporary.link(fd);
             if (code == 0) {
                 code = renameIn(dir, temporary.name(), leaf.c_str());
@@ -245,8 +226,8 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file
 // The new file under a short temporary name of its own in dir, renamed to
 // leaf once it is on the disk. Returns 0 or the error code.
 std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
-                         bool mayReplace) {
-    TemporaryName temporary(dir);
+                         bool mayReplace, TemporaryFileWatch* watch) {
+    TemporaryName temporary(dir, watch);
     int fd = -1;
     std::uint32_t code = temporary.create(fd);
     if (code != 0) {
@@ -275,6 +256,40 @@ std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
     return code;
 }
 
+// The dry run's lookups. The last folder asked about is remembered: a dry
+// run asks about the same one 24 times for every container, and writes
+// nothing that could change its facts.
+class FolderLookup final : public FileLookup {
+public:
+    std::optional<FileIdentity> identifyFile(const std::string& name) override;
+    std::optional<FileIdentity> locateFile(const std::string& name) override;
+    PieceTarget probePiece(const std::string& name) override;
+
+private:
+    FolderFacts* folderFacts(std::string_view folder) {
+        if (lastFacts_ && folder == lastFolder_) {
+            return &*lastFacts_;
+        }
+        lastFacts_.reset();
+        lastFolder_ = folder;
+        lastFacts_ = lookAtFolder(lastFolder_);
+        return lastFacts_ ? &*lastFacts_ : nullptr;
+    }
+
+    // A piece that does not exist yet: created in its folder, if that may
+    // be written.
+    PieceTarget newFile(const std::string& name) {
+        const FolderFacts* facts = folderFacts(folderPath(name));
+        if (facts == nullptr) {
+            return {std::nullopt, true};
+        }
+        return {placeIn(*facts, name), !facts->writable};
+    }
+
+    std::string lastFolder_;
+    std::optional<FolderFacts> lastFacts_;
+};
+
 }  // namespace
 
 std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
@@ -289,12 +304,12 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
             raiseNotRegular(name, kindOf(status.st_mode));
         }
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     if (::fstat(fd, &status) != 0) {
         const std::uint32_t code = lastError();
         ::close(fd);
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -305,10 +320,10 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
     const std::uint32_t code = posix::readUpTo(fd, buffer, done);
     if (code != 0) {
         ::close(fd);
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     if (::close(fd) != 0) {
-        raiseFileError(name, lastError());
+        raiseFileError(*this, name, lastError());
     }
     return done;
 }
@@ -320,7 +335,7 @@ std::string SystemHost::readToEnd(const std::string& name) {
     }
     const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        raiseFileError(name, lastError());
+        raiseFileError(*this, name, lastError());
     }
     std::string bytes;
     constexpr std::size_t kChunk = std::size_t{64} * 1024;
@@ -335,7 +350,7 @@ std::string SystemHost::readToEnd(const std::string& name) {
         ::close(fd);
     }
     if (code != 0) {
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     return bytes;
 }
@@ -347,14 +362,14 @@ OutputTarget SystemHost::checkOutput(const std::string& name) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return {name, false};
         }
-        raiseFileError(name, lastError());
+        raiseFileError(*this, name, lastError());
     }
     if (S_ISLNK(status.st_mode)) {
         if (::stat(name.c_str(), &status) != 0) {
             if (errno == ENOENT) {
                 raiseNotRegular(name, FileKind::kDanglingLink);
             }
-            raiseFileError(name, lastError());
+            raiseFileError(*this, name, lastError());
         }
         if (!S_ISREG(status.st_mode)) {
             raiseNotRegular(name, kindOf(status.st_mode));
@@ -363,7 +378,7 @@ OutputTarget SystemHost::checkOutput(const std::string& name) {
         const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr),
                                                                  &std::free);
         if (!target) {
-            raiseFileError(name, lastError());
+            raiseFileError(*this, name, lastError());
         }
         return {std::string(target.get()), true};
     }
@@ -378,11 +393,11 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     // path is checkOutput's: the operand itself, checked as UTF-8 by the
     // caller, or the file a link to it names, whose name may be any bytes.
     if (path.empty()) {
-        raiseFileError(path, ENOENT);
+        raiseFileError(*this, path, ENOENT);
     }
     const std::string leaf(lastComponent(path));
     if (leaf.empty() || leaf == "." || leaf == "..") {
-        raiseFileError(path, EISDIR);
+        raiseFileError(*this, path, EISDIR);
     }
     // A folder that may not be read (a drop folder, mode 1733) can still
     // take a new name: open it only as a place (O_PATH), which cannot be
@@ -395,20 +410,20 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
         mayFlush = false;
     }
     if (dir < 0) {
-        raiseFileError(path, lastError());
+        raiseFileError(*this, path, lastError());
     }
     NewFile file{bytes, std::nullopt};
     struct stat replaced {};
     if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
         file.replaced = replaced;
     }
-    std::uint32_t code = placeUnnamed(dir, leaf, file, mayReplace);
+    std::uint32_t code = placeUnnamed(dir, leaf, file, mayReplace, watch_);
     if (code == kNoUnnamedFiles) {
-        code = placeNamed(dir, leaf, file, mayReplace);
+        code = placeNamed(dir, leaf, file, mayReplace, watch_);
     }
     if (code != 0) {
         ::close(dir);
-        raiseFileError(path, code);
+        raiseFileError(*this, path, code);
     }
     // The new name is on the disk only once its folder is. A file system
     // that cannot sync a folder says EINVAL, and has nothing more to do.
@@ -416,11 +431,11 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     code = flushed ? 0 : lastError();
     ::close(dir);
     if (!flushed) {
-        raiseUnflushedFolder(path, code);
+        raiseUnflushedFolder(*this, path, code);
     }
 }
 
-std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
+std::optional<FileIdentity> FolderLookup::locateFile(const std::string& name) {
     if (!isAscii(name) && findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
@@ -428,7 +443,7 @@ std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
     return facts == nullptr ? std::nullopt : std::optional(placeIn(*facts, name));
 }
 
-std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
+std::optional<FileIdentity> FolderLookup::identifyFile(const std::string& name) {
     if (!isAscii(name) && findInvalidUtf8(name) != kWellFormed) {
         return std::nullopt;
     }
@@ -440,7 +455,7 @@ std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
     return path ? locateFile(*path) : std::nullopt;
 }
 
-PieceTarget SystemHost::probePiece(const std::string& name) {
+PieceTarget FolderLookup::probePiece(const std::string& name) {
     // No call at all for a name that a read of its folder shows missing;
     // otherwise one lstat for a name that finds nothing or a file that is
     // no link, the usual cases; a link is followed by stat.
@@ -465,5 +480,7 @@ PieceTarget SystemHost::probePiece(const std::string& name) {
     }
     return errno == ENOENT ? newFile(name) : PieceTarget{std::nullopt, true};
 }
+
+std::unique_ptr<FileLookup> SystemHost::startLookup() { return std::make_unique<FolderLookup>(); }
 
 }  // namespace vantok::system

@@ -1,9 +1,10 @@
 // File services of the companions on Windows: reading a piece, writing a
 // container whole or not at all, and telling which file a name stands for.
-// The wide or the ANSI calls, as chooseFileCalls fixed them.
+// The wide or the ANSI calls, as fileCalls() chose them.
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +14,7 @@
 #include "core/fileio/utf8.h"
 #include "core/device_name.h"
 #include "host/file_calls-win32.h"
-#include "host/system_host.h"
+#include "host/system_host-win32.h"
 
 namespace vantok::system {
 
@@ -100,6 +101,14 @@ bool refusesPiece(const std::string& name) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The dry run's lookups: by full path, which needs no memory of folders.
+class PathLookup final : public FileLookup {
+public:
+    std::optional<FileIdentity> identifyFile(const std::string& name) override;
+    std::optional<FileIdentity> locateFile(const std::string& name) override;
+    PieceTarget probePiece(const std::string& name) override;
+};
+
 }  // namespace
 
 std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
@@ -112,7 +121,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         if (code == ERROR_ACCESS_DENIED && isDirectory(platformName)) {
             raiseNotRegular(name, FileKind::kDirectory);
         }
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     const DWORD type = GetFileType(file);
     if (type != FILE_TYPE_DISK) {
@@ -135,7 +144,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         if (ReadFile(file, buffer.data() + done, count, &got, nullptr) == FALSE) {
             const DWORD code = GetLastError();
             CloseHandle(file);
-            raiseFileError(name, code);
+            raiseFileError(*this, name, code);
         }
         if (got == 0) {
             break;
@@ -143,7 +152,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         done += got;
     }
     if (CloseHandle(file) == FALSE) {
-        raiseFileError(name, GetLastError());
+        raiseFileError(*this, name, GetLastError());
     }
     return done;
 }
@@ -154,7 +163,7 @@ std::string SystemHost::readToEnd(const std::string& name) {
                                 : openFile(PlatformName(name), GENERIC_READ, FILE_SHARE_READ,
                                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
     if (file == INVALID_HANDLE_VALUE || file == nullptr) {
-        raiseFileError(name, GetLastError());
+        raiseFileError(*this, name, GetLastError());
     }
     std::string bytes;
     constexpr DWORD kChunk = 64 * 1024;
@@ -174,7 +183,7 @@ std::string SystemHost::readToEnd(const std::string& name) {
         CloseHandle(file);
     }
     if (code != 0) {
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     return bytes;
 }
@@ -192,7 +201,7 @@ OutputTarget SystemHost::checkOutput(const std::string& name) {
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
             return {name, false};
         }
-        raiseFileError(name, code);
+        raiseFileError(*this, name, code);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         raiseNotRegular(name, FileKind::kDirectory);
@@ -209,20 +218,20 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
         if (file == INVALID_HANDLE_VALUE) {
             const DWORD code = GetLastError();
             if (code != ERROR_FILE_EXISTS || attempt + 1 == kTemporaryNameAttempts) {
-                raiseFileError(path, code);
+                raiseFileError(*this, path, code);
             }
             continue;
         }
         const DWORD code = fillAndMove(file, bytes, temporary, target, mayReplace);
         if (code != 0) {
             fileCalls().remove(temporary);
-            raiseFileError(path, code);
+            raiseFileError(*this, path, code);
         }
         return;
     }
 }
 
-std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
+std::optional<FileIdentity> PathLookup::locateFile(const std::string& name) {
     FileIdentity identity;
     try {
         // The full path names the file whatever the spelling: relative, in
@@ -246,12 +255,14 @@ std::optional<FileIdentity> SystemHost::locateFile(const std::string& name) {
 }
 
 // The full path names a file whether or not it exists.
-std::optional<FileIdentity> SystemHost::identifyFile(const std::string& name) {
+std::optional<FileIdentity> PathLookup::identifyFile(const std::string& name) {
     return locateFile(name);
 }
 
-PieceTarget SystemHost::probePiece(const std::string& name) {
+PieceTarget PathLookup::probePiece(const std::string& name) {
     return {locateFile(name), refusesPiece(name)};
 }
+
+std::unique_ptr<FileLookup> SystemHost::startLookup() { return std::make_unique<PathLookup>(); }
 
 }  // namespace vantok::system

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "commands/process_start.h"
 #include "core/exception.h"
-#include "core/process_start.h"
 #include "host/file_calls-win32.h"
+#include "host/system_host.h"
 
 namespace {
 
@@ -46,12 +47,16 @@ std::string modulePath() {
 
 namespace vantok {
 
-std::vector<std::string> startProcess(int /*argc*/, char** /*argv*/) {
+void prepareProcess() {
     std::set_new_handler(startupOutOfMemory);
     if (!keepMemoryForErrors()) {
         startupOutOfMemory();
     }
-    system::chooseFileCalls();
+}
+
+std::unique_ptr<Host> makeProcessHost() { return system::makeSystemHost(); }
+
+std::vector<std::string> processArguments(int /*argc*/, char** /*argv*/) {
     std::vector<std::string> args = {modulePath()};
     std::vector<std::string> split = splitCommandLine(system::fileCalls().commandLine());
     args.insert(args.end(), std::make_move_iterator(split.begin()),

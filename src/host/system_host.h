@@ -1,36 +1,36 @@
-// The system's own Host, declared once for every host: each host's files
-// (file_services-*, output_files-*, console-*) define its members with the
-// system's calls. Only those files and system_host.cpp include this header.
+// The system's own host, for every operating system: made by
+// makeSystemHost, with the system's calls behind it (each system's
+// system_host-*.h declares its class).
 #pragma once
+
+#include <memory>
 
 #include "core/host.h"
 
 namespace vantok::system {
 
-class SystemHost final : public Host {
+// Told of writeFileSafely's temporary file while it has a name, so that a
+// process can remove it when a signal ends the process. Each call is made
+// by the thread that writes the file. folder is the open folder (a POSIX
+// descriptor), name the file's name in it.
+class TemporaryFileWatch {
 public:
-    constexpr SystemHost() = default;
+    // A temporary name may come to exist from now on.
+    virtual void startWatching() noexcept = 0;
+    virtual void named(int folder, const char* name) noexcept = 0;
+    // The name has been removed or renamed away.
+    virtual void unnamed() noexcept = 0;
+    virtual void stopWatching() noexcept = 0;
 
-    std::uint64_t querySize(const std::string& name) override;
-    FileContents readWhole(const std::string& name, std::size_t limit) override;
-    FileHandle openOutput(const std::string& name) override;
-    std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
-                             std::uint32_t count) noexcept override;
-    void closeHandle(FileHandle handle) noexcept override;
-    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override;
-    std::string readToEnd(const std::string& name) override;
-    OutputTarget checkOutput(const std::string& name) override;
-    void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
-                         bool mayReplace) override;
-    std::optional<FileIdentity> identifyFile(const std::string& name) override;
-    std::optional<FileIdentity> locateFile(const std::string& name) override;
-    PieceTarget probePiece(const std::string& name) override;
-    std::string systemErrorText(std::uint32_t code) override;
-
-    std::string_view lineEnd() const noexcept override;
-    bool standardOutputIsTerminal() noexcept override;
-    bool writeStandardOutput(std::string_view bytes) noexcept override;
-    bool writeStandardError(std::string_view bytes) noexcept override;
+protected:
+    TemporaryFileWatch() = default;
+    ~TemporaryFileWatch() = default;
 };
+
+// A new host on the system's own files and standard streams. watch, when
+// given, is told of every temporary file; a command's process gives the
+// one that removes it on SIGINT, SIGTERM and SIGHUP. Hosts share nothing:
+// each thread may make its own.
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch = nullptr);
 
 }  // namespace vantok::system

@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <csignal>
 #include <string>
 
 #include "core/fileio/file_services.h"
@@ -14,78 +12,51 @@
 
 namespace vantok::posix {
 
-namespace {
-
-constexpr std::array kSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// What the signal handler needs, in plain storage: the one temporary name
-// that exists, if any, and its folder.
-volatile std::sig_atomic_t armed = 0;
-int folder = -1;
-char temporary[48] = {};
-std::array<struct sigaction, kSignals.size()> previous{};
-
-extern "C" void removeAndReraise(int signal) {
-    if (armed != 0) {
-        ::unlinkat(folder, temporary, 0);
+TemporaryName::TemporaryName(int dir, system::TemporaryFileWatch* watch) noexcept
+    : folder_(dir), watch_(watch) {
+    if (watch_ != nullptr) {
+        watch_->startWatching();
     }
-    // The handler was installed with SA_RESETHAND: raised again, the signal
-    // meets its default action once this handler returns.
-    ::raise(signal);
 }
 
-void formName(unsigned attempt) {
-    const std::string name = temporaryFileName(static_cast<std::uint64_t>(::getpid()), attempt);
-    name.copy(temporary, sizeof temporary - 1);
-    temporary[std::min(name.size(), sizeof temporary - 1)] = '\0';
+TemporaryName::~TemporaryName() {
+    if (named_) {
+        ::unlinkat(folder_, name_, 0);
+        release();
+    }
+    if (watch_ != nullptr) {
+        watch_->stopWatching();
+    }
+}
+
+void TemporaryName::formName(unsigned attempt) noexcept {
+    const std::string formed = temporaryFileName(static_cast<std::uint64_t>(::getpid()), attempt);
+    formed.copy(name_, sizeof name_ - 1);
+    name_[std::min(formed.size(), sizeof name_ - 1)] = '\0';
 }
 
 template <typename Make>
-std::uint32_t makeFreeName(Make make) {
+std::uint32_t TemporaryName::makeFreeName(Make make) noexcept {
     for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         formName(attempt);
         if (make()) {
-            armed = 1;
+            named_ = true;
+            if (watch_ != nullptr) {
+                watch_->named(folder_, name_);
+            }
             return 0;
         }
         if (errno != EEXIST) {
             break;
         }
     }
-    temporary[0] = '\0';
+    name_[0] = '\0';
     return static_cast<std::uint32_t>(errno);
-}
-
-}  // namespace
-
-TemporaryName::TemporaryName(int dir) noexcept {
-    folder = dir;
-    struct sigaction action {};
-    action.sa_handler = removeAndReraise;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &action, &previous[i]);
-        // A signal the caller chose to ignore (nohup) stays ignored.
-        if (previous[i].sa_handler == SIG_IGN) {  // NOLINT(cppcoreguidelines-pro-type-union-access)
-            ::sigaction(kSignals[i], &previous[i], nullptr);
-        }
-    }
-}
-
-TemporaryName::~TemporaryName() {
-    if (armed != 0) {
-        ::unlinkat(folder, temporary, 0);
-        armed = 0;
-    }
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        ::sigaction(kSignals[i], &previous[i], nullptr);
-    }
 }
 
 std::uint32_t TemporaryName::create(int& fd) noexcept {
     return makeFreeName([&] {
-        fd = ::openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(folder_, name_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return fd >= 0;
     });
 }
@@ -93,7 +64,7 @@ std::uint32_t TemporaryName::create(int& fd) noexcept {
 std::uint32_t TemporaryName::link(int fd) noexcept {
     std::uint32_t code = 0;
     const std::uint32_t made = makeFreeName([&] {
-        code = linkUnnamed(fd, folder, temporary);
+        code = linkUnnamed(fd, folder_, name_);
         if (code == kCannotLinkUnnamed) {
             errno = ENOENT;
         } else if (code != 0) {
@@ -104,8 +75,11 @@ std::uint32_t TemporaryName::link(int fd) noexcept {
     return code == kCannotLinkUnnamed ? code : made;
 }
 
-const char* TemporaryName::name() const noexcept { return temporary; }
-
-void TemporaryName::release() noexcept { armed = 0; }
+void TemporaryName::release() noexcept {
+    named_ = false;
+    if (watch_ != nullptr) {
+        watch_->unnamed();
+    }
+}
 
 }  // namespace vantok::posix

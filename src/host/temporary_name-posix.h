@@ -1,17 +1,18 @@
-// A short temporary file name in a folder, removed again unless released:
-// when the object goes away, and when SIGINT, SIGTERM or SIGHUP ends the
-// process while it exists (the signal is then raised again, so that the
-// exit status tells it).
+// A short temporary file name in a folder, removed again unless released
+// when the object goes away; a TemporaryFileWatch, if given, is told of it
+// while it exists, so that the process can remove it when a signal ends it.
 #pragma once
 
 #include <cstdint>
+
+#include "host/system_host.h"
 
 namespace vantok::posix {
 
 class TemporaryName {
 public:
     // dir: the folder, open; it must stay open while this object lives.
-    explicit TemporaryName(int dir) noexcept;
+    TemporaryName(int dir, system::TemporaryFileWatch* watch) noexcept;
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
     ~TemporaryName();
@@ -23,9 +24,19 @@ public:
     // error code, or kCannotLinkUnnamed.
     std::uint32_t link(int fd) noexcept;
 
-    const char* name() const noexcept;
+    const char* name() const noexcept { return name_; }
     // The name has been renamed away: there is nothing left to remove.
     void release() noexcept;
+
+private:
+    void formName(unsigned attempt) noexcept;
+    template <typename Make>
+    std::uint32_t makeFreeName(Make make) noexcept;
+
+    int folder_;
+    system::TemporaryFileWatch* watch_;
+    bool named_ = false;
+    char name_[48] = {};
 };
 
 }  // namespace vantok::posix

@@ -26,18 +26,19 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string container(reinterpret_cast<const char*>(data), size);
-    vantok::memory::reset();
-    vantok::memory::putFile("c.bin", container);
+    vantok::MemoryHost host;
+    vantok::Console console(host);
+    host.putFile("c.bin", container);
 
-    const vantok::Listing listing = vantok::listContainer("c.bin");
-    require(vantok::memory::files().size() == 1, "the listing writes no file");
+    const vantok::Listing listing = vantok::listContainer(host, "c.bin");
+    require(host.files().size() == 1, "the listing writes no file");
     const std::vector<std::string> args = {"vantok", "c.bin"};
-    require(vantok::runArguments(args) == 0, "status 0");
-    vantok::flushOutput();
-    const std::string& line = vantok::memory::standardOutput();
+    require(vantok::runArguments(host, console, args) == 0, "status 0");
+    console.flushOutput();
+    const std::string& line = host.standardOutput();
     require(line == (listing.line ? *listing.line + "\n" : ""), "the listing's line is vantok's");
 
-    const auto& files = vantok::memory::files();
+    const auto& files = host.files();
     std::size_t expectedFiles = 1 + listing.pieces.size();
     for (const vantok::Piece& piece : listing.pieces) {
         const auto found = files.find(piece.name);
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!line.empty() || entry(container, 0) < 48) {
         return 0;
     }
-    vantok::joinFiles("c", "joined.bin", false);
-    const std::string& joined = vantok::memory::files().at("joined.bin");
+    vantok::joinFiles(host, console, "c", "joined.bin", false);
+    const std::string& joined = host.files().at("joined.bin");
     const std::size_t end = entry(container, 23);
     const bool lastIsEmpty = end == entry(container, 22);
     require(joined.size() == end + (lastIsEmpty ? 1 : 0), "the join is as long as the pieces");

@@ -52,30 +52,31 @@ std::string makeContents(FuzzedDataProvider& provider) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    vantok::memory::reset();
+    vantok::MemoryHost host;
+    vantok::Console console(host);
     const std::size_t fileCount = provider.ConsumeIntegralInRange<std::size_t>(1, 4);
     for (std::size_t i = 0; i < fileCount; ++i) {
         const char* name = provider.PickValueInArray(kNames);
-        vantok::memory::putFile(name, makeContents(provider));
+        host.putFile(name, makeContents(provider));
     }
     std::vector<std::string> files;
     const std::size_t argumentCount = provider.ConsumeIntegralInRange<std::size_t>(1, 6);
     for (std::size_t i = 0; i < argumentCount; ++i) {
         files.emplace_back(provider.PickValueInArray(kNames));
     }
-    const std::map<std::string, std::string> before = vantok::memory::files();
+    const std::map<std::string, std::string> before = host.files();
 
-    vantok::DryRun dryRun(files);
+    vantok::DryRun dryRun(host, files);
     std::vector<vantok::Listing> listings;
     for (std::size_t i = 0; i < files.size(); ++i) {
         listings.push_back(dryRun.next());
     }
-    require(vantok::memory::files() == before, "the dry run writes no file");
+    require(host.files() == before, "the dry run writes no file");
 
     std::vector<std::string> args = {"vantok"};
     args.insert(args.end(), files.begin(), files.end());
-    require(vantok::runArguments(args) == 0, "status 0");
-    vantok::flushOutput();
+    require(vantok::runArguments(host, console, args) == 0, "status 0");
+    console.flushOutput();
 
     std::string lines;
     std::map<std::string, std::string> expected = before;
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(listing.overwrites == overwrites, "overwrites names the pieces written before");
         written.insert(names.begin(), names.end());
     }
-    require(vantok::memory::standardOutput() == lines, "the listings' lines are vantok's");
-    require(vantok::memory::files() == expected, "vantok leaves the files the listings predict");
+    require(host.standardOutput() == lines, "the listings' lines are vantok's");
+    require(host.files() == expected, "vantok leaves the files the listings predict");
     return 0;
 }

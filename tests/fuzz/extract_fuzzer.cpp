@@ -54,19 +54,20 @@ Outcome expectedOutcome(const std::string& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    vantok::memory::reset();
-    vantok::memory::putFile("fuzz.bin", input);
+    vantok::MemoryHost host;
+    vantok::Console console(host);
+    host.putFile("fuzz.bin", input);
     const std::vector<std::string> args = {"vantok", "fuzz.bin"};
-    const int status = vantok::runArguments(args);
-    vantok::flushOutput();
+    const int status = vantok::runArguments(host, console, args);
+    console.flushOutput();
 
     const Outcome expected = expectedOutcome(input);
     require(status == 0, "status 0");
-    require(vantok::memory::standardOutput() == expected.line, "the line printed");
-    require(vantok::memory::standardError().empty(), "nothing on standard error");
-    require(vantok::memory::openOutputs() == 0, "no piece file left open");
+    require(host.standardOutput() == expected.line, "the line printed");
+    require(host.standardError().empty(), "nothing on standard error");
+    require(host.openOutputs() == 0, "no piece file left open");
 
-    const auto& files = vantok::memory::files();
+    const auto& files = host.files();
     std::size_t seen = 1;  // fuzz.bin itself
     for (std::size_t k = 0; k < expected.pieces.size(); ++k) {
         const auto found = files.find(pieceName(k));

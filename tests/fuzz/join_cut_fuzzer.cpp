@@ -38,46 +38,47 @@ std::string makePiece(FuzzedDataProvider& provider) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    vantok::memory::reset();
+    vantok::MemoryHost host;
+    vantok::Console console(host);
     std::vector<std::string> pieces;
     std::size_t total = 0;
     for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
         pieces.push_back(makePiece(provider));
         total += pieces.back().size();
-        vantok::memory::putFile("p" + vantok::testing::suffix(k), pieces.back());
+        host.putFile("p" + vantok::testing::suffix(k), pieces.back());
     }
     const bool acceptable = pieces[0].size() >= 48 && total <= 65535;
     bool joined = true;
     try {
-        vantok::joinFiles("p", "out.bin", false);
+        vantok::joinFiles(host, console, "p", "out.bin", false);
     } catch (const vantok::Error&) {
         joined = false;
     }
     require(joined == acceptable, "refused exactly the pieces that cannot be joined");
     if (!joined) {
-        require(!vantok::memory::files().contains("out.bin"), "nothing written on a refusal");
+        require(!host.files().contains("out.bin"), "nothing written on a refusal");
         return 0;
     }
     const bool lastIsEmpty = pieces.back().empty();
-    require(vantok::memory::files().at("out.bin").size() == total + (lastIsEmpty ? 1 : 0),
+    require(host.files().at("out.bin").size() == total + (lastIsEmpty ? 1 : 0),
             "the container is the pieces, and a zero byte after an empty last piece");
 
-    const vantok::Listing listing = vantok::listContainer("out.bin");
+    const vantok::Listing listing = vantok::listContainer(host, "out.bin");
     require(listing.outcome == vantok::Listing::Outcome::kCut && !listing.line,
             "vantok-list says the container is cut silently");
     require(listing.unused() == (lastIsEmpty ? 1U : 0U), "only the zero byte is unused");
 
     const std::vector<std::string> args = {"vantok", "out.bin"};
-    require(vantok::runArguments(args) == 0, "status 0");
-    vantok::flushOutput();
-    require(vantok::memory::standardOutput().empty(), "vantok cuts it without a line");
-    const std::string& container = vantok::memory::files().at("out.bin");
+    require(vantok::runArguments(host, console, args) == 0, "status 0");
+    console.flushOutput();
+    require(host.standardOutput().empty(), "vantok cuts it without a line");
+    const std::string& container = host.files().at("out.bin");
     for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
         std::string expected = pieces[k];
         if (k == 0) {
             expected.replace(0, 48, container, 0, 48);
         }
-        require(vantok::memory::files().at("out" + vantok::testing::suffix(k)) == expected,
+        require(host.files().at("out" + vantok::testing::suffix(k)) == expected,
                 "each piece comes back");
     }
     return 0;

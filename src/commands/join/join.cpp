@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <numeric>
-#include <type_traits>
 
 #include "core/console.h"
 #include "core/display_name.h"
@@ -34,13 +33,12 @@ void requireUtf8Operand(const std::string& operand) {
     }
 }
 
-// fileCall(name, rest...), whose FileException, "NAME: SYSTEM TEXT", is
+// fileCall(), a call on name, whose FileException, "NAME: SYSTEM TEXT", is
 // raised again with the name shown as displayName shows it.
-template <typename Result, typename... Rest>
-Result showingName(Result (*fileCall)(const std::string&, Rest...), const std::string& name,
-                   std::type_identity_t<Rest>... rest) {
+template <typename FileCall>
+auto showingName(const std::string& name, FileCall fileCall) {
     try {
-        return fileCall(name, rest...);
+        return fileCall();
     } catch (const FileException& error) {
         throw FileException(displayFileError(name, error.msg()), error.errorCode());
     }
@@ -75,10 +73,11 @@ std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& b
     return container;
 }
 
-void joinFiles(const std::string& base, const std::string& output, bool mayReplace) {
+void joinFiles(Host& host, Console& console, const std::string& base, const std::string& output,
+               bool mayReplace) {
     requireUtf8Operand(base);
     const bool toStandardOutput = output == kStandardOutput;
-    if (toStandardOutput && standardOutputIsTerminal()) {
+    if (toStandardOutput && console.standardOutputIsTerminal()) {
         throw Error("standard output is a terminal; a container is not written to it");
     }
     if (!toStandardOutput) {
@@ -93,7 +92,9 @@ void joinFiles(const std::string& base, const std::string& output, bool mayRepla
     std::size_t used = 0;
     for (std::size_t k = 0; k < kPieceCount; ++k) {
         const std::span<std::byte> room = std::span(buffer).subspan(used);
-        const std::size_t count = showingName(readRegularFile, pieceName(base, k), room);
+        const std::string piece = pieceName(base, k);
+        const std::size_t count =
+            showingName(piece, [&] { return host.readRegularFile(piece, room); });
         pieces[k] = room.first(count);
         used += count;
         if (used > kLargestOffset) {
@@ -106,14 +107,15 @@ void joinFiles(const std::string& base, const std::string& output, bool mayRepla
     const std::vector<std::byte> container = joinPieces(pieces, base);
     if (toStandardOutput) {
         // A failed write is reported, with status 1, once the command ends.
-        writeBinaryOutput(container);
+        console.writeBinaryOutput(container);
         return;
     }
-    const OutputTarget target = showingName(checkOutput, output);
+    const OutputTarget target = showingName(output, [&] { return host.checkOutput(output); });
     if (target.exists && !mayReplace) {
         throw Error(displayName(output) + " already exists (--force replaces it)");
     }
-    showingName(writeFileSafely, target.path, container, mayReplace);
+    showingName(target.path,
+                [&] { host.writeFileSafely(target.path, container, mayReplace); });
 }
 
 }  // namespace vantok

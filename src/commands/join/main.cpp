@@ -6,11 +6,10 @@
 #include "commands/companion.h"
 #include "commands/join/join.h"
 #include "core/exception.h"
-#include "core/tool.h"
 
 namespace {
 
-int runJoin(const vantok::ParsedArguments& arguments);
+int runJoin(vantok::Host& host, vantok::Console& console, const vantok::ParsedArguments& arguments);
 
 constexpr std::string_view kJoinOptions[] = {"force"};
 
@@ -34,11 +33,12 @@ constexpr vantok::CompanionCommand kJoin = {
     runJoin,
 };
 
-int runJoin(const vantok::ParsedArguments& arguments) {
+int runJoin(vantok::Host& host, vantok::Console& console, const vantok::ParsedArguments& arguments) {
     try {
-        vantok::joinFiles(arguments.operands[0], arguments.operands[1], arguments.has("force"));
+        vantok::joinFiles(host, console, arguments.operands[0], arguments.operands[1],
+                          arguments.has("force"));
     } catch (const vantok::Exception& error) {
-        vantok::printCommandError(kJoin, error.displayText());
+        vantok::printCommandError(console, kJoin, error.displayText());
         return 1;
     }
     return 0;
@@ -46,8 +46,4 @@ int runJoin(const vantok::ParsedArguments& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return vantok::runTool(argc, argv, [](std::span<const std::string> args) {
-        return vantok::runCompanion(args, kJoin);
-    });
-}
+int main(int argc, char** argv) { return vantok::companionMain(argc, argv, kJoin); }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -29,7 +30,7 @@ public:
         if (index == 0) {
             identifyBase(piece.name);
         }
-        const PieceTarget target = probePiece(piece.name);
+        const PieceTarget target = run_.lookup_->probePiece(piece.name);
         if ((base_ && !base_->fits) || target.refused) {
             raiseOpenError(piece.name);
         }
@@ -71,7 +72,7 @@ private:
     // folder, one length. The first name's identity, less those characters,
     // stands for all of them.
     void identifyBase(const std::string& firstPiece) {
-        base_ = locateFile(firstPiece);
+        base_ = run_.lookup_->locateFile(firstPiece);
         if (!base_) {
             return;
         }
@@ -153,12 +154,13 @@ std::size_t Listing::unused() const {
     return pieces.empty() || !bytesRead ? 0 : *bytesRead - pieces.back().end;
 }
 
-DryRun::DryRun(std::span<const std::string> files) : files_(files) {
+DryRun::DryRun(Host& host, std::span<const std::string> files)
+    : host_(host), lookup_(host.startLookup()), files_(files) {
     // Any file can be one that an earlier file writes: a piece's own name,
     // or a link to it under any name.
     identities_.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        identities_.push_back(identifyFile(files[i]));
+        identities_.push_back(lookup_->identifyFile(files[i]));
         if (identities_.back()) {
             readers_.emplace_back(IdentityHash()(*identities_.back()), i);
         }
@@ -195,6 +197,9 @@ Listing DryRun::next() {
     } catch (const Exception& error) {
         listing.outcome = Listing::Outcome::kFails;
         listing.line = failureLine(error);
+    } catch (const std::bad_alloc&) {
+        listing.outcome = Listing::Outcome::kFails;
+        listing.line = failureLine(OutOfMemoryException());
     }
     listing.failing = std::move(recorder.unfilled());
     recorder.recordPieces();
@@ -222,7 +227,7 @@ std::uint64_t DryRun::querySize(const std::string& name) {
         requireWellFormedName(name);
         return bytes->size();
     }
-    return ContainerSource::querySize(name);
+    return host_.querySize(name);
 }
 
 FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
@@ -232,7 +237,7 @@ FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
         std::memcpy(bytes.get(), written->data(), count);
         return FileContents(std::move(bytes), count);
     }
-    return ContainerSource::readWhole(name, limit);
+    return host_.readWhole(name, limit);
 }
 
 std::size_t DryRun::IdentityHash::operator()(const FileIdentity& file) const noexcept {
@@ -243,9 +248,9 @@ std::size_t DryRun::IdentityHash::operator()(const FileIdentity& file) const noe
     return hash;
 }
 
-Listing listContainer(const std::string& name) {
+Listing listContainer(Host& host, const std::string& name) {
     const std::string files[] = {name};
-    DryRun run(files);
+    DryRun run(host, files);
     return run.next();
 }
 
@@ -317,23 +322,23 @@ std::vector<std::string> listingText(const Listing& listing) {
     return lines;
 }
 
-int printListings(std::span<const std::string> files, bool json) {
+int printListings(Host& host, Console& console, std::span<const std::string> files, bool json) {
     int status = 0;
-    DryRun run(files);
+    DryRun run(host, files);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Listing listing = run.next();
         if (listing.outcome != Listing::Outcome::kCut) {
             status = 1;
         }
         if (json) {
-            printLine(listingJson(listing));
+            console.printLine(listingJson(listing));
             continue;
         }
         if (i > 0) {
-            printLine("");
+            console.printLine("");
         }
         for (const std::string& line : listingText(listing)) {
-            printLine(line);
+            console.printLine(line);
         }
     }
     return status;

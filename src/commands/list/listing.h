@@ -4,13 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/console.h"
 #include "core/cut.h"
+#include "core/host.h"
 
 namespace vantok {
 
@@ -42,7 +45,9 @@ struct Listing {
 // value that vantok would report ends up in the listing's line.
 class DryRun final : public ContainerSource {
 public:
-    explicit DryRun(std::span<const std::string> files);
+    // files are read from host, which also tells which file each name
+    // stands for.
+    DryRun(Host& host, std::span<const std::string> files);
 
     // The next file's listing; files are listed once each, in order.
     Listing next();
@@ -70,6 +75,8 @@ private:
     template <typename Value>
     using ByFile = std::unordered_map<FileIdentity, Value, IdentityHash, SameFile>;
 
+    Host& host_;
+    std::unique_ptr<FileLookup> lookup_;
     std::span<const std::string> files_;
     std::size_t current_ = 0;
     // Of each file, which may be a piece of an earlier one.
@@ -87,7 +94,7 @@ private:
 };
 
 // The listing of name alone, as vantok would handle it as its only argument.
-Listing listContainer(const std::string& name);
+Listing listContainer(Host& host, const std::string& name);
 
 // The listing as one line of JSON (the keys file, size, outcome, line,
 // pieces, failing, unused, overwrites). Bytes of file that are not UTF-8
@@ -97,7 +104,7 @@ std::string listingJson(const Listing& listing);
 // Lists every file on standard output, as JSON Lines or as text with a
 // blank line between files, as one dry run. Returns the exit status: 0 when
 // vantok would cut every file without a line, 1 otherwise.
-int printListings(std::span<const std::string> files, bool json);
+int printListings(Host& host, Console& console, std::span<const std::string> files, bool json);
 
 // The listing as lines for a person at a terminal: a header, the pieces in
 // columns aligned by display width, the pieces an earlier file also

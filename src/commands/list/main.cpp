@@ -10,12 +10,11 @@
 #include "commands/list/name_list.h"
 #include "core/display_name.h"
 #include "core/exception.h"
-#include "core/fileio/file_services.h"
-#include "core/tool.h"
 
 namespace {
 
-int listFiles(const vantok::ParsedArguments& arguments);
+int listFiles(vantok::Host& host, vantok::Console& console,
+              const vantok::ParsedArguments& arguments);
 
 std::string usageProblem(const vantok::ParsedArguments& arguments) {
     if (arguments.value("files0-from") == nullptr) {
@@ -53,32 +52,29 @@ constexpr vantok::CompanionCommand kList = {
     listFiles,
 };
 
-int listFiles(const vantok::ParsedArguments& arguments) {
+int listFiles(vantok::Host& host, vantok::Console& console,
+              const vantok::ParsedArguments& arguments) {
     const bool json = arguments.has("json");
     const std::string* listFile = arguments.value("files0-from");
     if (listFile == nullptr) {
-        return vantok::printListings(arguments.operands, json);
+        return vantok::printListings(host, console, arguments.operands, json);
     }
     vantok::NameList list;
     try {
-        list = vantok::splitNameList(vantok::readToEnd(*listFile));
+        list = vantok::splitNameList(host.readToEnd(*listFile));
     } catch (const vantok::Exception& error) {
-        vantok::printCommandError(kList, vantok::displayFileError(*listFile, error.msg()));
+        vantok::printCommandError(console, kList, vantok::displayFileError(*listFile, error.msg()));
         return 1;
     }
     const std::string shownList = vantok::displayName(*listFile);
     for (const std::size_t place : list.emptyAt) {
         vantok::printCommandError(
-            kList, shownList + ":" + std::to_string(place) + ": invalid zero-length file name");
+            console, kList, shownList + ":" + std::to_string(place) + ": invalid zero-length file name");
     }
-    const int status = vantok::printListings(list.names, json);
+    const int status = vantok::printListings(host, console, list.names, json);
     return list.emptyAt.empty() ? status : 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return vantok::runTool(argc, argv, [](std::span<const std::string> args) {
-        return vantok::runCompanion(args, kList);
-    });
-}
+int main(int argc, char** argv) { return vantok::companionMain(argc, argv, kList); }

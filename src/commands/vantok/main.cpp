@@ -1,5 +1,21 @@
 // vantok FILE...: cuts each container into its 24 piece files.
+#include "commands/process_start.h"
+#include "commands/tool.h"
 #include "commands/vantok/run.h"
-#include "core/tool.h"
 
-int main(int argc, char** argv) { return vantok::runTool(argc, argv, vantok::runArguments); }
+namespace {
+
+// The memory an out-of-memory report took, set aside again where the
+// file's handling gave enough back.
+void setMemoryAsideAgain() noexcept { vantok::keepMemoryForErrors(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return vantok::runTool(argc, argv,
+                           [](vantok::Host& host, vantok::Console& console,
+                              std::span<const std::string> args) {
+                               return vantok::runArguments(host, console, args,
+                                                           setMemoryAsideAgain);
+                           });
+}

@@ -1,30 +1,33 @@
 #include "commands/vantok/run.h"
 
-#include "core/bounds_error.h"
-#include "core/console.h"
+#include <new>
+
 #include "core/cut.h"
 #include "core/exception.h"
 #include "core/piece_files.h"
 
 namespace vantok {
 
-int runArguments(std::span<const std::string> args) {
+int runArguments(Host& host, Console& console, std::span<const std::string> args,
+                 void (*afterEachFile)() noexcept) {
     if (args.empty()) {
         raiseBoundsError(kCheckArgumentList);
     }
     for (const std::string& name : args.subspan(1)) {
         try {
-            PieceFiles pieces;
-            if (!cutContainer(name, pieces)) {
-                printLine(kTooShortLine);
+            PieceFiles pieces(host);
+            if (!cutContainer(name, pieces, host)) {
+                console.printLine(kTooShortLine);
             }
         } catch (const Exception& error) {
             // Outside the containment: what this raises ends the run.
-            printLine(failureLine(error));
+            console.printLine(failureLine(error));
+        } catch (const std::bad_alloc&) {
+            console.printLine(failureLine(OutOfMemoryException()));
         }
-        // The memory an out-of-memory report took, set aside again where
-        // the file's handling gave enough back.
-        keepMemoryForErrors();
+        if (afterEachFile != nullptr) {
+            afterEachFile();
+        }
     }
     return 0;
 }

@@ -14,18 +14,20 @@
 #include "core/exception.h"
 #include "core/offset_table.h"
 #include "core/piece_name.h"
-#include "core/tool.h"
+#include "commands/tool.h"
 #include "host/memory_host.h"
 
 namespace {
 
 // What the last call made: a text, if any, and the files it wrote, which
-// the in-memory host holds until the next call.
+// the in-memory host holds until the next call. The page's own state: the
+// library keeps none.
+vantok::MemoryHost memory;
 std::optional<std::string> text;
 std::vector<std::string> outputs;
 
 void startCall() {
-    vantok::memory::reset();
+    memory.reset();
     text.reset();
     outputs.clear();
 }
@@ -40,14 +42,14 @@ std::string startWithContainer(const char* name, const std::byte* bytes, std::si
                                double size) {
     startCall();
     std::string file = name;
-    vantok::memory::putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
+    memory.putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
     return file;
 }
 
 // What went to standard output, less the line end of its one line; none
 // when nothing did.
 void takeLine() {
-    const std::string& line = vantok::memory::standardOutput();
+    const std::string& line = memory.standardOutput();
     if (!line.empty()) {
         text = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
     }
@@ -62,9 +64,10 @@ extern "C" {
 // object, afterwards in vantok_text().
 void vantok_list(const char* name, const std::byte* bytes, std::size_t count, double size) {
     const std::string file = startWithContainer(name, bytes, count, size);
-    vantok::runTool([&] { return std::vector<std::string>{file}; },
-                    [](std::span<const std::string> arguments) {
-                        return vantok::printListings(arguments, true);
+    vantok::runTool(memory, [&] { return std::vector<std::string>{file}; },
+                    [](vantok::Host& host, vantok::Console& console,
+                       std::span<const std::string> arguments) {
+                        return vantok::printListings(host, console, arguments, true);
                     });
     takeLine();
 }
@@ -74,10 +77,13 @@ void vantok_list(const char* name, const std::byte* bytes, std::size_t count, do
 // writes, in the order it opens them, in vantok_output_*.
 void vantok_cut(const char* name, const std::byte* bytes, std::size_t count, double size) {
     const std::string file = startWithContainer(name, bytes, count, size);
-    vantok::runTool([&] { return std::vector<std::string>{"vantok", file}; },
-                    vantok::runArguments);
+    vantok::runTool(memory, [&] { return std::vector<std::string>{"vantok", file}; },
+                    [](vantok::Host& host, vantok::Console& console,
+                       std::span<const std::string> arguments) {
+                        return vantok::runArguments(host, console, arguments);
+                    });
     takeLine();
-    outputs = vantok::memory::openedOutputs();
+    outputs = memory.openedOutputs();
 }
 
 // vantok-join BASE OUTPUT over the 24 pieces that lie one after another in
@@ -88,16 +94,16 @@ int vantok_join(const char* base, const std::byte* bytes, const std::uint32_t* s
     const std::string baseName = base;
     std::size_t at = 0;
     for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
-        vantok::memory::putFile(vantok::pieceName(baseName, k), asString(bytes + at, sizes[k]));
+        memory.putFile(vantok::pieceName(baseName, k), asString(bytes + at, sizes[k]));
         at += sizes[k];
     }
     // No piece name ends like this one, so the output is a new file.
     const std::string output = baseName + ".joined";
     const int status = vantok::runTool(
-        [&] { return std::vector<std::string>{"vantok-join", baseName, output}; },
-        [](std::span<const std::string> arguments) {
+        memory, [&] { return std::vector<std::string>{"vantok-join", baseName, output}; },
+        [](vantok::Host& host, vantok::Console& console, std::span<const std::string> arguments) {
             try {
-                vantok::joinFiles(arguments[1], arguments[2], false);
+                vantok::joinFiles(host, console, arguments[1], arguments[2], false);
             } catch (const vantok::Exception& error) {
                 text = error.displayText();
                 return 1;
@@ -107,7 +113,7 @@ int vantok_join(const char* base, const std::byte* bytes, const std::uint32_t* s
     if (status != 0) {
         // Past every containment, the command's last-resort report.
         if (!text) {
-            text = vantok::memory::standardError();
+            text = memory.standardError();
         }
         return 0;
     }
@@ -131,10 +137,10 @@ std::size_t vantok_text_size() { return text ? text->size() : 0; }
 std::size_t vantok_output_count() { return outputs.size(); }
 const char* vantok_output_name(std::size_t index) { return outputs.at(index).c_str(); }
 const char* vantok_output_bytes(std::size_t index) {
-    return vantok::memory::files().at(outputs.at(index)).data();
+    return memory.files().at(outputs.at(index)).data();
 }
 std::size_t vantok_output_size(std::size_t index) {
-    return vantok::memory::files().at(outputs.at(index)).size();
+    return memory.files().at(outputs.at(index)).size();
 }
 
 }  // extern "C"

@@ -1,0 +1,33 @@
+// The memory a command's process sets aside for reporting its exhaustion.
+#include <cstdlib>
+
+#include "commands/process_start.h"
+#include "core/exception.h"
+
+namespace vantok {
+
+namespace {
+
+// Enough for an error value and what reporting it takes.
+constexpr std::size_t kMemoryForErrors = std::size_t{16} * 1024;
+
+// The process's own, set aside at start-up and after each file of vantok's
+// run; the library never touches it.
+void* memoryForErrors = nullptr;
+
+}  // namespace
+
+bool keepMemoryForErrors() noexcept {
+    if (memoryForErrors == nullptr) {
+        memoryForErrors = std::malloc(kMemoryForErrors);
+    }
+    return memoryForErrors != nullptr;
+}
+
+void raiseOutOfMemory() {
+    std::free(memoryForErrors);
+    memoryForErrors = nullptr;
+    throw OutOfMemoryException();
+}
+
+}  // namespace vantok
