@@ -23,7 +23,7 @@ using testing::writeFile;
 
 // The system's own host, one for the whole test program.
 Host& systemHost() {
-    static const std::unique_ptr<Host> host = system::makeSystemHost();
+    static const std::unique_ptr<Host> host = makeSystemHost();
     return *host;
 }
 

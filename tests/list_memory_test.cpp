@@ -8,7 +8,7 @@
 #include "commands/list/listing.h"
 #include "commands/vantok/run.h"
 #include "core/console.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 namespace vantok {
 namespace {

@@ -26,7 +26,7 @@ using testing::TempDir;
 
 // The system's own host, one for the whole test program.
 Host& systemHost() {
-    static const std::unique_ptr<Host> host = system::makeSystemHost();
+    static const std::unique_ptr<Host> host = makeSystemHost();
     return *host;
 }
 

@@ -15,7 +15,7 @@
 #include "commands/vantok/run.h"
 #include "core/console.h"
 #include "core/host.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "host/system_host.h"
 #include "support/container.h"
 #include "support/files.h"
@@ -78,7 +78,7 @@ struct Results {
 };
 
 Results runAll(const std::vector<std::string>& names, const std::filesystem::path& folder) {
-    const std::unique_ptr<Host> host = system::makeSystemHost();
+    const std::unique_ptr<Host> host = makeSystemHost();
     Results results;
     {
         KeptStreams streams;

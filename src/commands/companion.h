@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "commands/options.h"
-#include "core/console.h"
-#include "core/host.h"
+#include "vantok/vantok.h"
 
 namespace vantok {
 

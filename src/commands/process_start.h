@@ -1,13 +1,13 @@
 // The start of every command's process, and only of a command's: what is
 // set here holds for the whole process. Each host has one implementation
-// (host/process-posix.cpp, host/process-win32.cpp).
+// (host/linux/process.cpp, host/win32/process.cpp).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/host.h"
+#include "vantok/vantok.h"
 
 namespace vantok {
 

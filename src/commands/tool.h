@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "commands/process_start.h"
-#include "core/console.h"
-#include "core/exception.h"
-#include "core/host.h"
+#include "vantok/vantok.h"
 
 namespace vantok {
 

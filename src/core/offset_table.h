@@ -6,16 +6,14 @@
 #include <cstdint>
 #include <span>
 
+#include "vantok/vantok.h"
+
 namespace vantok {
 
-inline constexpr std::size_t kPieceCount = 24;
 inline constexpr std::uint64_t kOffsetTableSize = 2 * kPieceCount;
 // The furthest byte a 16-bit end offset can reach.
 inline constexpr std::uint64_t kLargestOffset = 0xFFFF;
-// How much of a container is read: every byte an entry can reach, and one
-// more, so that a piece starting at the last reachable byte still starts
-// inside the data, as it does in the whole file. No cut looks further.
-inline constexpr std::size_t kContainerReadLimit = kLargestOffset + 1;
+static_assert(kContainerReadLimit == kLargestOffset + 1);
 
 class OffsetTable {
 public:

@@ -11,7 +11,7 @@
 #include "commands/vantok/run.h"
 #include "core/console.h"
 #include "support/container.h"
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 #include "support/require.h"
 
 using vantok::testing::require;

@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/host.h"
 #include "core/offset_table.h"
+#include "vantok/vantok.h"
 
 namespace vantok {
 
@@ -26,16 +27,5 @@ std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& b
 
 // The OUTPUT that stands for standard output.
 inline constexpr std::string_view kStandardOutput = "-";
-
-// Reads the piece files BASE.000 to BASE.017 on host, each a regular file read to
-// its end, and writes the container they make to output (writeFileSafely),
-// or to console's standard output when output is "-" and that is no
-// terminal.
-// Unless mayReplace, an existing output is refused before anything is
-// written; an output that is anything but a regular file, or a symbolic
-// link to one, is refused either way. Raises Error, or the file layer's
-// errors, naming the operand or the piece at fault.
-void joinFiles(Host& host, Console& console, const std::string& base, const std::string& output,
-               bool mayReplace);
 
 }  // namespace vantok

@@ -4,8 +4,7 @@
 #include <string_view>
 
 #include "commands/companion.h"
-#include "commands/join/join.h"
-#include "core/exception.h"
+#include "vantok/vantok.h"
 
 namespace {
 

@@ -101,11 +101,6 @@ Listing listContainer(Host& host, const std::string& name);
 // become U+FFFD.
 std::string listingJson(const Listing& listing);
 
-// Lists every file on standard output, as JSON Lines or as text with a
-// blank line between files, as one dry run. Returns the exit status: 0 when
-// vantok would cut every file without a line, 1 otherwise.
-int printListings(Host& host, Console& console, std::span<const std::string> files, bool json);
-
 // The listing as lines for a person at a terminal: a header, the pieces in
 // columns aligned by display width, the pieces an earlier file also
 // writes, and vantok's line if it prints one. Every name and the line are

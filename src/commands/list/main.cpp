@@ -6,10 +6,8 @@
 #include <string_view>
 
 #include "commands/companion.h"
-#include "commands/list/listing.h"
 #include "commands/list/name_list.h"
-#include "core/display_name.h"
-#include "core/exception.h"
+#include "vantok/vantok.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // vantok FILE...: cuts each container into its 24 piece files.
 #include "commands/process_start.h"
 #include "commands/tool.h"
-#include "commands/vantok/run.h"
+#include "vantok/vantok.h"
 
 namespace {
 

@@ -1,58 +1,33 @@
 // The WebAssembly module's entry points, for the page's script
-// (web/vantok.js). Each runs one command's own logic over the in-memory
-// host, as the command would over one file, and keeps what it made here
-// until the next call. Names and messages are UTF-8, ended by a zero byte.
+// (web/vantok.js), on the library's runs in memory: each is one command's
+// own run over one file, and what it made is kept here until the next
+// call. Names and messages are UTF-8, ended by a zero byte.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "commands/join/join.h"
-#include "commands/list/listing.h"
-#include "commands/vantok/run.h"
-#include "core/exception.h"
-#include "core/offset_table.h"
-#include "core/piece_name.h"
-#include "commands/tool.h"
-#include "host/memory_host.h"
+#include "vantok/vantok.h"
 
 namespace {
 
-// What the last call made: a text, if any, and the files it wrote, which
-// the in-memory host holds until the next call. The page's own state: the
-// library keeps none.
-vantok::MemoryHost memory;
+// What the last call made: a text, if any, and the files it wrote, until
+// the next call. The page's own state: the library keeps none.
 std::optional<std::string> text;
-std::vector<std::string> outputs;
+std::vector<std::pair<std::string, std::string>> outputs;
 
 void startCall() {
-    memory.reset();
     text.reset();
     outputs.clear();
 }
 
-std::string asString(const std::byte* bytes, std::size_t size) {
+std::string_view asText(const std::byte* bytes, std::size_t size) {
     return {reinterpret_cast<const char*>(bytes), size};
-}
-
-// Starts a call on the container file name, of size bytes, that begins
-// with the count bytes given; returns its name.
-std::string startWithContainer(const char* name, const std::byte* bytes, std::size_t count,
-                               double size) {
-    startCall();
-    std::string file = name;
-    memory.putFile(file, asString(bytes, count), static_cast<std::uint64_t>(size));
-    return file;
-}
-
-// What went to standard output, less the line end of its one line; none
-// when nothing did.
-void takeLine() {
-    const std::string& line = memory.standardOutput();
-    if (!line.empty()) {
-        text = line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
-    }
 }
 
 }  // namespace
@@ -63,27 +38,27 @@ extern "C" {
 // the count bytes given, at least as many as vantok reads of it: its JSON
 // object, afterwards in vantok_text().
 void vantok_list(const char* name, const std::byte* bytes, std::size_t count, double size) {
-    const std::string file = startWithContainer(name, bytes, count, size);
-    vantok::runTool(memory, [&] { return std::vector<std::string>{file}; },
-                    [](vantok::Host& host, vantok::Console& console,
-                       std::span<const std::string> arguments) {
-                        return vantok::printListings(host, console, arguments, true);
-                    });
-    takeLine();
+    startCall();
+    try {
+        text = vantok::listInMemory(name, asText(bytes, count), static_cast<std::uint64_t>(size));
+    } catch (const std::exception& error) {
+        text = error.what();
+    }
 }
 
 // vantok NAME for a file as vantok_list has it: the line it prints in
 // vantok_text() (none when vantok_has_text() is 0), and the files it
 // writes, in the order it opens them, in vantok_output_*.
 void vantok_cut(const char* name, const std::byte* bytes, std::size_t count, double size) {
-    const std::string file = startWithContainer(name, bytes, count, size);
-    vantok::runTool(memory, [&] { return std::vector<std::string>{"vantok", file}; },
-                    [](vantok::Host& host, vantok::Console& console,
-                       std::span<const std::string> arguments) {
-                        return vantok::runArguments(host, console, arguments);
-                    });
-    takeLine();
-    outputs = memory.openedOutputs();
+    startCall();
+    try {
+        vantok::CutInMemory cut =
+            vantok::cutInMemory(name, asText(bytes, count), static_cast<std::uint64_t>(size));
+        text = std::move(cut.line);
+        outputs = std::move(cut.files);
+    } catch (const std::exception& error) {
+        text = error.what();
+    }
 }
 
 // vantok-join BASE OUTPUT over the 24 pieces that lie one after another in
@@ -92,32 +67,21 @@ void vantok_cut(const char* name, const std::byte* bytes, std::size_t count, dou
 int vantok_join(const char* base, const std::byte* bytes, const std::uint32_t* sizes) {
     startCall();
     const std::string baseName = base;
+    std::array<std::string_view, vantok::kPieceCount> pieces;
     std::size_t at = 0;
     for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
-        memory.putFile(vantok::pieceName(baseName, k), asString(bytes + at, sizes[k]));
+        pieces[k] = asText(bytes + at, sizes[k]);
         at += sizes[k];
     }
-    // No piece name ends like this one, so the output is a new file.
-    const std::string output = baseName + ".joined";
-    const int status = vantok::runTool(
-        memory, [&] { return std::vector<std::string>{"vantok-join", baseName, output}; },
-        [](vantok::Host& host, vantok::Console& console, std::span<const std::string> arguments) {
-            try {
-                vantok::joinFiles(host, console, arguments[1], arguments[2], false);
-            } catch (const vantok::Exception& error) {
-                text = error.displayText();
-                return 1;
-            }
-            return 0;
-        });
-    if (status != 0) {
-        // Past every containment, the command's last-resort report.
-        if (!text) {
-            text = memory.standardError();
-        }
+    try {
+        outputs.emplace_back(baseName + ".joined", vantok::joinInMemory(baseName, pieces));
+    } catch (const vantok::Exception& error) {
+        text = error.displayText();
+        return 0;
+    } catch (const std::exception& error) {
+        text = error.what();
         return 0;
     }
-    outputs.push_back(output);
     return 1;
 }
 
@@ -135,12 +99,8 @@ int vantok_has_text() { return text ? 1 : 0; }
 std::size_t vantok_text_size() { return text ? text->size() : 0; }
 
 std::size_t vantok_output_count() { return outputs.size(); }
-const char* vantok_output_name(std::size_t index) { return outputs.at(index).c_str(); }
-const char* vantok_output_bytes(std::size_t index) {
-    return memory.files().at(outputs.at(index)).data();
-}
-std::size_t vantok_output_size(std::size_t index) {
-    return memory.files().at(outputs.at(index)).size();
-}
+const char* vantok_output_name(std::size_t index) { return outputs.at(index).first.c_str(); }
+const char* vantok_output_bytes(std::size_t index) { return outputs.at(index).second.data(); }
+std::size_t vantok_output_size(std::size_t index) { return outputs.at(index).second.size(); }
 
 }  // extern "C"

@@ -1,10 +1,8 @@
-// The system's own Host on Linux and other POSIX hosts: its members are
-// defined with the system's calls by file_services-posix.cpp (the cut's
-// reading and piece files, error texts), output_files-posix.cpp (the
-// companions' files) and console-posix.cpp.
+// The system's own Host on Windows: its members are defined with the
+// system's calls, a file for each job (read.cpp, piece_file.cpp,
+// safe_write.cpp, identity.cpp, error_text.cpp, console.cpp). It holds
+// nothing: the kind of file calls is the process's (fileCalls()).
 #pragma once
-
-#include <locale.h>
 
 #include "host/system_host.h"
 
@@ -12,10 +10,7 @@ namespace vantok::system {
 
 class SystemHost final : public Host {
 public:
-    explicit SystemHost(TemporaryFileWatch* watch) noexcept : watch_(watch) {}
-    SystemHost(const SystemHost&) = delete;
-    SystemHost& operator=(const SystemHost&) = delete;
-    ~SystemHost() override;
+    SystemHost() = default;
 
     std::uint64_t querySize(const std::string& name) override;
     FileContents readWhole(const std::string& name, std::size_t limit) override;
@@ -35,17 +30,6 @@ public:
     bool standardOutputIsTerminal() noexcept override;
     bool writeStandardOutput(std::string_view bytes) noexcept override;
     bool writeStandardError(std::string_view bytes) noexcept override;
-
-private:
-    // The locale's text of code in UTF-8; depth as raiseConversionError
-    // says.
-    std::string errorTextAt(std::uint32_t code, int depth);
-    std::string toUtf8(const char* text, int depth);
-
-    TemporaryFileWatch* watch_;
-    // The user's locale, loaded when the first system text is needed, so
-    // that a run which prints none opens no locale file.
-    locale_t locale_ = nullptr;
 };
 
 }  // namespace vantok::system

@@ -3,8 +3,8 @@
 
 #include <span>
 
-#include "host/posix_io.h"
-#include "host/system_host-posix.h"
+#include "host/linux/posix_io.h"
+#include "host/linux/system_host.h"
 
 namespace vantok::system {
 

@@ -43,7 +43,7 @@ extern "C" void removeAndReraise(int signal) {
     ::raise(signal);
 }
 
-class InterruptWatch final : public system::TemporaryFileWatch {
+class InterruptWatch final : public TemporaryFileWatch {
 public:
     void startWatching() noexcept override {
         struct sigaction action {};
@@ -93,7 +93,7 @@ void prepareProcess() {
     }
 }
 
-std::unique_ptr<Host> makeProcessHost() { return system::makeSystemHost(&interruptWatch); }
+std::unique_ptr<Host> makeProcessHost() { return makeSystemHost(&interruptWatch); }
 
 std::vector<std::string> processArguments(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);

@@ -1,6 +1,6 @@
 // The two kinds of file calls, the code-page conversions they need, and
 // the Win32 rule for device names.
-#include "host/file_calls-win32.h"
+#include "host/win32/file_calls.h"
 
 
 #include "core/fileio/file_services.h"

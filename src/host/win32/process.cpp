@@ -12,7 +12,7 @@
 #include "core/command_line.h"
 #include "commands/process_start.h"
 #include "core/exception.h"
-#include "host/file_calls-win32.h"
+#include "host/win32/file_calls.h"
 #include "host/system_host.h"
 
 namespace {
@@ -54,7 +54,7 @@ void prepareProcess() {
     }
 }
 
-std::unique_ptr<Host> makeProcessHost() { return system::makeSystemHost(); }
+std::unique_ptr<Host> makeProcessHost() { return makeSystemHost(); }
 
 std::vector<std::string> processArguments(int /*argc*/, char** /*argv*/) {
     std::vector<std::string> args = {modulePath()};

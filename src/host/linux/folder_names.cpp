@@ -1,4 +1,4 @@
-#include "host/folder_names-posix.h"
+#include "host/linux/folder_names.h"
 
 #include <dirent.h>
 

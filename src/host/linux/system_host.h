@@ -1,9 +1,9 @@
-// The system's own Host on Windows: its members are defined with the
-// system's calls by file_services-win32.cpp (the cut's reading and piece
-// files, error texts), output_files-win32.cpp (the companions' files) and
-// console-win32.cpp. It holds nothing: the kind of file calls is the
-// process's (fileCalls()).
+// The system's own Host on Linux: its members are defined with the
+// system's calls, a file for each job (read.cpp, piece_file.cpp,
+// safe_write.cpp, identity.cpp, error_text.cpp, console.cpp).
 #pragma once
+
+#include <locale.h>
 
 #include "host/system_host.h"
 
@@ -11,7 +11,10 @@ namespace vantok::system {
 
 class SystemHost final : public Host {
 public:
-    SystemHost() = default;
+    explicit SystemHost(TemporaryFileWatch* watch) noexcept : watch_(watch) {}
+    SystemHost(const SystemHost&) = delete;
+    SystemHost& operator=(const SystemHost&) = delete;
+    ~SystemHost() override;
 
     std::uint64_t querySize(const std::string& name) override;
     FileContents readWhole(const std::string& name, std::size_t limit) override;
@@ -31,6 +34,17 @@ public:
     bool standardOutputIsTerminal() noexcept override;
     bool writeStandardOutput(std::string_view bytes) noexcept override;
     bool writeStandardError(std::string_view bytes) noexcept override;
+
+private:
+    // The locale's text of code in UTF-8; depth as raiseConversionError
+    // says.
+    std::string errorTextAt(std::uint32_t code, int depth);
+    std::string toUtf8(const char* text, int depth);
+
+    TemporaryFileWatch* watch_;
+    // The user's locale, loaded when the first system text is needed, so
+    // that a run which prints none opens no locale file.
+    locale_t locale_ = nullptr;
 };
 
 }  // namespace vantok::system

@@ -1,9 +1,11 @@
-#include "host/memory_host.h"
+#include "host/memory/memory_host.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "core/exception.h"
 
 namespace vantok {
 

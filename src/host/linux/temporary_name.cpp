@@ -1,4 +1,4 @@
-#include "host/temporary_name-posix.h"
+#include "host/linux/temporary_name.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/fileio/file_services.h"
-#include "host/posix_io.h"
+#include "host/linux/posix_io.h"
 
 namespace vantok::posix {
 
-TemporaryName::TemporaryName(int dir, system::TemporaryFileWatch* watch) noexcept
+TemporaryName::TemporaryName(int dir, TemporaryFileWatch* watch) noexcept
     : folder_(dir), watch_(watch) {
     if (watch_ != nullptr) {
         watch_->startWatching();

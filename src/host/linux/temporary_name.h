@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "host/system_host.h"
+#include "vantok/vantok.h"
 
 namespace vantok::posix {
 
 class TemporaryName {
 public:
     // dir: the folder, open; it must stay open while this object lives.
-    TemporaryName(int dir, system::TemporaryFileWatch* watch) noexcept;
+    TemporaryName(int dir, TemporaryFileWatch* watch) noexcept;
     TemporaryName(const TemporaryName&) = delete;
     TemporaryName& operator=(const TemporaryName&) = delete;
     ~TemporaryName();
@@ -34,7 +34,7 @@ private:
     std::uint32_t makeFreeName(Make make) noexcept;
 
     int folder_;
-    system::TemporaryFileWatch* watch_;
+    TemporaryFileWatch* watch_;
     bool named_ = false;
     char name_[48] = {};
 };

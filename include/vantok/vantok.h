@@ -1,0 +1,569 @@
+// vantok as a library: the one header a program includes. It cuts
+// containers (a table of 24 little-endian 16-bit end offsets at the front,
+// delimiting 24 pieces) into piece files, lists what a cut would do, and
+// joins pieces back, exactly as the commands vantok, vantok-list and
+// vantok-join do, on the system's files or in memory.
+//
+// Every operation works on the Host it is handed and prints on the Console
+// it is handed; the library keeps no state of its own, sets no process-wide
+// handler, prints nothing and never exits. A host and a console are used by
+// one thread at a time: threads that work at once make their own.
+//
+// Failures are raised as members of the error family below. Each file's
+// failure inside a cut or a listing is contained and becomes that file's
+// line ("catch " and its msg); what escapes is the caller's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantok {
+
+// ---------------------------------------------------------------------------
+// The container format and piece names.
+
+inline constexpr std::size_t kPieceCount = 24;
+
+// How much of a container is read: every byte an entry can reach, and one
+// more, so that a piece starting at the last reachable byte still starts
+// inside the data, as it does in the whole file. No cut looks further.
+inline constexpr std::size_t kContainerReadLimit = 0xFFFF + 1;
+
+// The argument's bytes before its first ".", wherever it stands (also in a
+// directory part); the whole argument when it has none.
+std::string_view baseName(std::string_view argument) noexcept;
+
+// base, ".", and index as three lower-case hexadecimal digits: "a.00b".
+std::string pieceName(std::string_view base, std::size_t index);
+
+// ---------------------------------------------------------------------------
+// Names as a person reads them on a terminal, one line each.
+
+// text with nothing a terminal would act on, and readable back to its
+// bytes. Written as C escapes: the C0 controls (\n, \t, \r, otherwise \xHH),
+// DEL (\x7f), the C1 controls U+0080 to U+009F as their two UTF-8 bytes
+// (U+009B, the 8-bit CSI, is \xc2\x9b), and each byte that is not part of
+// well-formed UTF-8 (\xff). A backslash is always doubled, so that an
+// escape and the same characters typed in a name never look alike. All
+// other text, well-formed UTF-8, is unchanged.
+std::string terminalText(std::string_view text);
+
+// A name as terminalText shows it, where it stands alone at the start of a
+// message ("NAME: text"); the empty name is shown as '' so that it can be
+// seen.
+std::string displayName(std::string_view name);
+
+// The file layer's text for name, "NAME: SYSTEM TEXT", with the name shown
+// as displayName shows it and the system's text unchanged. A text that
+// does not begin with name is shown whole as terminalText shows it.
+std::string displayFileError(std::string_view name, std::string_view text);
+
+// ---------------------------------------------------------------------------
+// The error family.
+
+// Root of the family, a std::exception whose what() is its msg. msg() is
+// what a "catch " line prints; displayText() is what the last-resort
+// "Error: " line prints.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string msg) : msg_(std::move(msg)) {}
+
+    const char* what() const noexcept override { return msg_.c_str(); }
+    const std::string& msg() const noexcept { return msg_; }
+    virtual std::string_view displayText() const noexcept { return msg_; }
+
+private:
+    std::string msg_;
+};
+
+// The tool's own refusals, as opposed to what the platform reports: the
+// bounds errors and the companions' refusals of their input. The fuzz
+// targets tell a refusal from a failure by it.
+class Error : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A bounds check failed: the module and the check's fixed tag. Its msg
+// reads "ArrayBoundsError vantok(28)".
+class ArrayBoundsError : public Error {
+public:
+    ArrayBoundsError(std::string module, std::uint32_t tag);
+
+    const std::string& module() const noexcept { return module_; }
+    std::uint32_t tag() const noexcept { return tag_; }
+
+private:
+    std::string module_;
+    std::uint32_t tag_;
+};
+
+// A file operation that takes a name failed: the size query, the whole-file
+// read, or writing a whole file. The text is the name, ": " and the
+// platform's description of errorCode.
+class FileException : public Exception {
+public:
+    FileException(std::string msg, std::uint32_t errorCode)
+        : Exception(std::move(msg)), errorCode_(errorCode) {}
+    std::uint32_t errorCode() const noexcept { return errorCode_; }
+
+private:
+    std::uint32_t errorCode_;
+};
+
+// A name that is not well-formed UTF-8; index is where the bad sequence begins.
+class UtfException : public Exception {
+public:
+    explicit UtfException(std::size_t index)
+        : Exception("4invalid UTF-8 sequence"), index_(index) {}
+    std::size_t index() const noexcept { return index_; }
+
+private:
+    std::size_t index_;
+};
+
+// Memory exhausted anywhere. Its msg is empty, so a per-file report reads
+// "catch " and nothing more. It is also a std::bad_alloc, so that a
+// process's allocation handler may raise it from inside operator new.
+class OutOfMemoryException : public Exception, public std::bad_alloc {
+public:
+    OutOfMemoryException() : Exception(std::string()) {}
+    const char* what() const noexcept override { return "Out of memory"; }
+    std::string_view displayText() const noexcept override { return "Out of memory"; }
+};
+
+// The failures of a piece file, by the stream they belong to: the kinds
+// below are raised, and every containment takes them as an Exception.
+class StreamException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class StreamFileException : public StreamException {
+public:
+    using StreamException::StreamException;
+};
+
+// A piece file could not be opened or created.
+class OpenException : public StreamFileException {
+public:
+    using StreamFileException::StreamFileException;
+};
+
+// A piece file could not be written in full.
+class WriteException : public StreamException {
+public:
+    using StreamException::StreamException;
+};
+
+// ---------------------------------------------------------------------------
+// The host: the system the library works on, its files and its console
+// streams. Names are byte strings read as UTF-8. Every operation that takes
+// a name checks it first and raises UtfException "4invalid UTF-8 sequence"
+// before the file system is touched. No operation returns an error code:
+// failures are raised as the error family's members, and their msg is what
+// the run prints.
+
+// The whole contents of one input file, held in a single allocation that is
+// released when the object goes away.
+class FileContents {
+public:
+    FileContents(std::unique_ptr<std::byte[]> bytes, std::size_t size) noexcept
+        : bytes_(std::move(bytes)), size_(size) {}
+
+    std::span<const std::byte> bytes() const noexcept { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<std::byte[]> bytes_;
+    std::size_t size_;
+};
+
+// Where the cut finds its containers: the host's files, or a dry run that
+// puts in front of them the files that earlier arguments would have
+// written.
+class ContainerSource {
+public:
+    ContainerSource() = default;
+    ContainerSource(const ContainerSource&) = delete;
+    ContainerSource& operator=(const ContainerSource&) = delete;
+    virtual ~ContainerSource() = default;
+
+    // The size in bytes recorded for the entry the name finds.
+    virtual std::uint64_t querySize(const std::string& name) = 0;
+    // The container's first bytes, at most limit of them.
+    virtual FileContents readWhole(const std::string& name, std::size_t limit) = 0;
+};
+
+// A platform file handle wide enough for every host; -1 means none.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoHandle = -1;
+
+// What a name finds, as far as the companions care.
+enum class FileKind {
+    kRegular,
+    kDirectory,
+    kFifo,
+    kSocket,
+    kCharacterDevice,
+    kBlockDevice,
+    kDanglingLink,  // a symbolic link whose target does not exist
+    kOther,
+};
+
+// Where writeFileSafely must put a file meant for name: name itself when
+// nothing is there, or when a regular file is; the target's own path when
+// name is a symbolic link to a regular file.
+struct OutputTarget {
+    std::string path;
+    bool exists = false;
+};
+
+// A file or the place of one, for telling whether two names are one file.
+// exists: the file that a name finds, by its device and inode (on Windows,
+// which has no inodes: its full path, as the file system compares names),
+// folder holding the inode and name empty. Otherwise where a file of this
+// name would live: its folder's device and inode, and its last component
+// (on Windows, again the full path). fits is false when the file system
+// cannot hold the name (its last component or the whole path is longer
+// than the folder allows).
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t folder = 0;
+    std::string name;
+    bool exists = false;
+    bool fits = true;
+
+    bool sameFile(const FileIdentity& other) const noexcept {
+        return exists == other.exists && device == other.device && folder == other.folder &&
+               name == other.name;
+    }
+};
+
+// What creating a piece file of a name would meet, as far as can be told
+// without creating anything: the file's identity, as identifyFile gives
+// it, and whether createOutput is bound to fail.
+struct PieceTarget {
+    std::optional<FileIdentity> identity;
+    bool refused = false;
+};
+
+// Which file names stand for, asked many times over in one run: the host's
+// answers, with what it remembers of the folders it looked at. A run makes
+// one, and what it remembers goes with it. Meanwhile the run writes nothing
+// that could change the answers.
+class FileLookup {
+public:
+    FileLookup() = default;
+    FileLookup(const FileLookup&) = delete;
+    FileLookup& operator=(const FileLookup&) = delete;
+    virtual ~FileLookup() = default;
+
+    // Which file name stands for: the file it finds when there is one
+    // (symbolic links followed, as opening it follows them), otherwise the
+    // place where opening it for writing would create one (a dangling link
+    // leads to its target's place). Two names are one file exactly when
+    // their identities are the same, as long as nothing is created in
+    // between. Nothing when the folder cannot be looked at.
+    virtual std::optional<FileIdentity> identifyFile(const std::string& name) = 0;
+
+    // Where a file of this name would live, whether or not it exists: never
+    // exists. Nothing when the folder cannot be looked at.
+    virtual std::optional<FileIdentity> locateFile(const std::string& name) = 0;
+
+    // The piece file's target, in one look. createOutput is bound to fail
+    // where the name finds something that must not take a piece (a
+    // directory, a FIFO, a device, a socket, a symbolic link followed to
+    // one, a loop of links; on Windows a reserved device name such as CON,
+    // NUL or COM1), a file that may not be written, or nothing in a folder
+    // that may not be written or is not there. The dry run predicts the
+    // failure from it. Raises what createOutput raises for a name the
+    // system cannot take at all.
+    virtual PieceTarget probePiece(const std::string& name) = 0;
+};
+
+// The console streams: the bytes a line feed becomes on the host's text
+// streams, whether standard output is a terminal, and writes that never
+// raise and say whether every byte went out. A Console (core/console.h)
+// writes its lines to them.
+class ConsoleStreams {
+public:
+    ConsoleStreams() = default;
+    ConsoleStreams(const ConsoleStreams&) = delete;
+    ConsoleStreams& operator=(const ConsoleStreams&) = delete;
+    virtual ~ConsoleStreams() = default;
+
+    virtual std::string_view lineEnd() const noexcept = 0;
+    virtual bool standardOutputIsTerminal() noexcept = 0;
+    virtual bool writeStandardOutput(std::string_view bytes) noexcept = 0;
+    virtual bool writeStandardError(std::string_view bytes) noexcept = 0;
+};
+
+class Host : public ContainerSource, public ConsoleStreams {
+public:
+
+    // The cut's reading (ContainerSource): querySize is the size recorded
+    // for the entry the name finds. readWhole is the named file's first
+    // bytes: as many as the opened file reports, but no more than limit,
+    // read in one allocation of exactly that count; a file that ends before
+    // the count raises FileException "NAME: No data available" (the host's
+    // text for ENODATA). The handle is closed on every path.
+
+    // Opens the named file for writing, created or truncated; kNoHandle
+    // when it cannot (createOutput raises OpenException then). Only a
+    // regular file takes a piece: whatever else the name finds is left as
+    // it was.
+    virtual FileHandle openOutput(const std::string& name) = 0;
+    // One write; the number of bytes it took, 0 on failure.
+    virtual std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
+                                     std::uint32_t count) noexcept = 0;
+    // Closes the handle; the result is not examined.
+    virtual void closeHandle(FileHandle handle) noexcept = 0;
+
+    // Reads the named regular file (or the regular file a symbolic link
+    // names) from its start into buffer, to its end or until buffer is
+    // full, whatever size the file reports; returns the count read.
+    // Anything but a regular file is refused before a byte is read:
+    // FileException "NAME: not a regular file (a FIFO)" and so on. Never
+    // waits for a writer.
+    virtual std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) = 0;
+
+    // The named file's bytes, to its end, whatever it is (a FIFO or a pipe
+    // from a process substitution is read as it comes); "-" is standard
+    // input. FileException "NAME: SYSTEM TEXT" when it cannot be opened or
+    // read. For a list of names given to a command, of any size.
+    virtual std::string readToEnd(const std::string& name) = 0;
+
+    // Where writeFileSafely must put a file meant for name (OutputTarget).
+    // Raises FileException "NAME: not a regular file (...)" when name is a
+    // directory, a device, a FIFO, a socket or a dangling symbolic link.
+    virtual OutputTarget checkOutput(const std::string& name) = 0;
+
+    // Makes path a file holding exactly bytes, or leaves everything as it
+    // was: the bytes go to a new file in path's folder, which is put on the
+    // disk and then given the name path; the folder is put on the disk
+    // after it. The new file is unnamed where the host allows it, so that
+    // nothing is left behind even when the process is killed; otherwise it
+    // has a short name of its own (temporaryFileName), removed on every
+    // failure and, where the process asked for it, on an interrupting
+    // signal. Unless mayReplace, an existing path is never replaced, not
+    // even one that appears meanwhile, except on a file system without hard
+    // links or an atomic no-replace rename, where it is checked just before
+    // the rename. Any failure removes the new file and raises FileException
+    // for path; a failure of the folder's flush alone raises
+    // raiseUnflushedFolder's.
+    virtual void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                                 bool mayReplace) = 0;
+
+    // A new lookup of which file names stand for, for one run (FileLookup).
+    virtual std::unique_ptr<FileLookup> startLookup() = 0;
+
+    // The platform's description of an error code, as UTF-8, without a
+    // trailing line break; empty when the platform has none.
+    virtual std::string systemErrorText(std::uint32_t code) = 0;
+
+};
+
+// ---------------------------------------------------------------------------
+// The console lines of a run, on a host's streams. A failed write raises
+// nothing; vantok ignores it, and the companion commands ask
+// standardOutputFailed() at the end. One Console for each run; it keeps
+// standard output's buffer.
+
+class Console {
+public:
+    explicit Console(ConsoleStreams& streams) noexcept : streams_(streams) {}
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Writes text unchanged and one line end to standard output. Standard
+    // output is written out at every line end when it is a terminal,
+    // otherwise whenever its 16,384-byte buffer is full and at
+    // flushOutput().
+    void printLine(std::string_view text) noexcept;
+
+    // Writes "Error: ", text up to its end or its first zero byte, and a
+    // line end to standard error, which is unbuffered.
+    void reportFatal(std::string_view text) noexcept;
+
+    // Writes text unchanged and one line end to standard error.
+    void printErrorLine(std::string_view text) noexcept;
+
+    // Writes out whatever standard output still holds.
+    void flushOutput() noexcept;
+
+    // Writes out whatever standard output holds, then bytes as they are,
+    // with no line-end translation. Returns whether every byte went out.
+    bool writeBinaryOutput(std::span<const std::byte> bytes) noexcept;
+
+    // Whether standard output is a terminal; asked of the host once.
+    bool standardOutputIsTerminal() noexcept;
+
+    // Whether any write to standard output has failed so far.
+    bool standardOutputFailed() const noexcept { return failed_; }
+
+private:
+    static constexpr std::size_t kOutputBufferSize = 16384;
+    enum class Terminal { kUnknown, kYes, kNo };
+
+    // Hands text to write in parts, each line feed replaced by the host's
+    // line end.
+    template <typename Write>
+    void withHostLineEnds(std::string_view text, Write write) noexcept;
+    void appendBytes(std::string_view bytes) noexcept;
+    void writeErrorText(std::string_view text) noexcept;
+
+    ConsoleStreams& streams_;
+    char buffer_[kOutputBufferSize] = {};
+    std::size_t used_ = 0;
+    bool failed_ = false;
+    Terminal terminal_ = Terminal::kUnknown;
+};
+
+// ---------------------------------------------------------------------------
+// The hosts the library brings: the system's own, and one in memory.
+
+// Told of writeFileSafely's temporary file while it has a name, so that a
+// process can remove it when a signal ends the process. Each call is made
+// by the thread that writes the file. folder is the open folder (a POSIX
+// descriptor), name the file's name in it.
+class TemporaryFileWatch {
+public:
+    // A temporary name may come to exist from now on.
+    virtual void startWatching() noexcept = 0;
+    virtual void named(int folder, const char* name) noexcept = 0;
+    // The name has been removed or renamed away.
+    virtual void unnamed() noexcept = 0;
+    virtual void stopWatching() noexcept = 0;
+
+protected:
+    TemporaryFileWatch() = default;
+    ~TemporaryFileWatch() = default;
+};
+
+// A new host on the system's own files and standard streams. watch, when
+// given, is told of every temporary file; a command's process gives the
+// one that removes it on SIGINT, SIGTERM and SIGHUP. Hosts share nothing:
+// each thread may make its own.
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch = nullptr);
+
+// A host that keeps files and console output in memory: the browser's
+// host, which holds the files a page hands over, and the one the fuzz
+// targets and in-process tests run the commands' logic on, unchanged.
+class MemoryHost final : public Host {
+public:
+    MemoryHost() = default;
+
+    // Forgets every file, every open handle and all console output.
+    void reset();
+
+    void putFile(const std::string& name, const std::string& bytes);
+    // A file whose size query answers reportedSize, as if it changed
+    // between the size query and the read.
+    void putFile(const std::string& name, const std::string& bytes, std::uint64_t reportedSize);
+
+    const std::map<std::string, std::string>& files() const noexcept { return files_; }
+    // The names of the output files opened since reset(), in the order
+    // they were opened, once for each opening.
+    const std::vector<std::string>& openedOutputs() const noexcept { return openedNames_; }
+    // How many output files are open now.
+    std::size_t openOutputs() const noexcept { return openFiles_.size(); }
+    // What reached standard output and standard error.
+    const std::string& standardOutput() const noexcept { return out_; }
+    const std::string& standardError() const noexcept { return err_; }
+
+    std::uint64_t querySize(const std::string& name) override;
+    FileContents readWhole(const std::string& name, std::size_t limit) override;
+    FileHandle openOutput(const std::string& name) override;
+    std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
+                             std::uint32_t count) noexcept override;
+    void closeHandle(FileHandle handle) noexcept override;
+    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override;
+    std::string readToEnd(const std::string& name) override;
+    OutputTarget checkOutput(const std::string& name) override;
+    void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                         bool mayReplace) override;
+    std::unique_ptr<FileLookup> startLookup() override;
+    std::string systemErrorText(std::uint32_t code) override;
+
+    std::string_view lineEnd() const noexcept override { return "\n"; }
+    bool standardOutputIsTerminal() noexcept override { return false; }
+    bool writeStandardOutput(std::string_view bytes) noexcept override;
+    bool writeStandardError(std::string_view bytes) noexcept override;
+
+private:
+    // The stored file of that name; FileException "NAME: No such file or
+    // directory" when there is none.
+    const std::string& storedFile(const std::string& name);
+
+    std::map<std::string, std::string> files_;
+    std::map<std::string, std::uint64_t> reportedSizes_;
+    std::map<FileHandle, std::string> openFiles_;
+    std::vector<std::string> openedNames_;
+    FileHandle nextHandle_ = 1;
+    std::string out_;
+    std::string err_;
+};
+
+// ---------------------------------------------------------------------------
+// The runs.
+
+// vantok's run over args, entry 0 being the program's name: every later
+// entry is one container file on host, in order, its line, if any, on
+// console ("length too short!", or "catch " and the failure's msg). The
+// run goes on after each file's failure; memory that runs out is reported
+// as OutOfMemoryException is, whether the allocation raised it or
+// std::bad_alloc. afterEachFile, if given, is called once each file is
+// done. Returns 0. Raises ArrayBoundsError 7 when args holds no entry at
+// all, and whatever is raised while a "catch " line is formed.
+int runArguments(Host& host, Console& console, std::span<const std::string> args,
+                 void (*afterEachFile)() noexcept = nullptr);
+
+// vantok-list's run: what vantok would do with each file, as one dry run
+// on host that writes nothing, on console as JSON Lines (one record a
+// file, as vantok-list --json prints it) or as text with a blank line
+// between files. Returns the exit status: 0 when vantok would cut every
+// file without a line, 1 otherwise.
+int printListings(Host& host, Console& console, std::span<const std::string> files, bool json);
+
+// vantok-join's work: reads the piece files BASE.000 to BASE.017 on host,
+// each a regular file read to its end, and writes the container they make
+// to output (Host::writeFileSafely), or to console's standard output when
+// output is "-" and that is no terminal. Unless mayReplace, an existing
+// output is refused before anything is written; an output that is
+// anything but a regular file, or a symbolic link to one, is refused
+// either way. Raises Error, or the file layer's errors, naming the operand
+// or the piece at fault; vantok-join prints their displayText().
+void joinFiles(Host& host, Console& console, const std::string& base, const std::string& output,
+               bool mayReplace);
+
+// ---------------------------------------------------------------------------
+// The runs in memory, no file touched: what the browser page shows.
+
+// vantok-list --json's record for a file name of size bytes that begins
+// with data, at least as many bytes as vantok reads of it.
+std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size);
+
+// What vantok NAME does with such a file: the line it prints, if any, and
+// the files it writes, in the order it opens them, each with its bytes (a
+// piece the cut failed on is there, empty).
+struct CutInMemory {
+    std::optional<std::string> line;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size);
+
+// The container that vantok-join BASE OUTPUT makes of pieces, piece k
+// being BASE's piece file k. Raises what joinFiles raises.
+std::string joinInMemory(const std::string& base, std::span<const std::string_view, kPieceCount> pieces);
+
+}  // namespace vantok

@@ -1,0 +1,143 @@
+// Reading on Linux: the cut's size query and read of a container, a
+// piece read whole, and a list of names read to its end. Names pass the
+// UTF-8 check and then reach the system as the same bytes. Windows'
+// sharing rules and its pattern search are not emulated: a name is looked
+// up literally.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "core/exception.h"
+#include "host/linux/posix_io.h"
+#include "host/linux/system_host.h"
+
+namespace vantok::system {
+
+namespace {
+
+using posix::kindOf;
+using posix::lastError;
+
+// Reads exactly count bytes into bytes. Returns 0 on success, otherwise the
+// error code of the read that failed. A read that finds the end of the file
+// early reports ENODATA: the file holds less than the size it reported.
+std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
+    std::size_t done = 0;
+    const std::uint32_t code = posix::readUpTo(fd, {bytes, count}, done);
+    return code != 0 || done == count ? code : ENODATA;
+}
+
+}  // namespace
+
+std::uint64_t SystemHost::querySize(const std::string& name) {
+    requireWellFormedName(name);
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        raiseFileError(*this, name, lastError());
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
+    requireWellFormedName(name);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raiseFileError(*this, name, lastError());
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const std::uint32_t code = lastError();
+        ::close(fd);
+        raiseFileError(*this, name, code);
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
+    // Default-initialised: the memory is not touched before the read fills it.
+    std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
+    if (!bytes) {
+        ::close(fd);
+        throw OutOfMemoryException();
+    }
+    const std::uint32_t readError = readFully(fd, bytes.get(), count);
+    if (readError != 0) {
+        ::close(fd);
+        bytes.reset();
+        raiseFileError(*this, name, readError);
+    }
+    if (::close(fd) != 0) {
+        const std::uint32_t code = lastError();
+        bytes.reset();
+        raiseFileError(*this, name, code);
+    }
+    return FileContents(std::move(bytes), count);
+}
+
+std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+    requireWellFormedName(name);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
+    // below. It changes nothing for a regular file.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0) {
+        // A socket cannot be opened at all: say what it is.
+        const std::uint32_t code = lastError();
+        if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            raiseNotRegular(name, kindOf(status.st_mode));
+        }
+        raiseFileError(*this, name, code);
+    }
+    if (::fstat(fd, &status) != 0) {
+        const std::uint32_t code = lastError();
+        ::close(fd);
+        raiseFileError(*this, name, code);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        raiseNotRegular(name, kindOf(status.st_mode));
+    }
+    // To the end, whatever size the file reports (a /proc file says 0).
+    std::size_t done = 0;
+    const std::uint32_t code = posix::readUpTo(fd, buffer, done);
+    if (code != 0) {
+        ::close(fd);
+        raiseFileError(*this, name, code);
+    }
+    if (::close(fd) != 0) {
+        raiseFileError(*this, name, lastError());
+    }
+    return done;
+}
+
+std::string SystemHost::readToEnd(const std::string& name) {
+    const bool standardInput = name == "-";
+    if (!standardInput) {
+        requireWellFormedName(name);
+    }
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raiseFileError(*this, name, lastError());
+    }
+    std::string bytes;
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    std::uint32_t code = 0;
+    for (std::size_t done = kChunk; code == 0 && done == kChunk;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        code = posix::readUpTo(fd, std::as_writable_bytes(std::span(bytes)).subspan(used), done);
+        bytes.resize(used + done);
+    }
+    if (!standardInput) {
+        ::close(fd);
+    }
+    if (code != 0) {
+        raiseFileError(*this, name, code);
+    }
+    return bytes;
+}
+
+}  // namespace vantok::system

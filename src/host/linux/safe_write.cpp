@@ -1,0 +1,246 @@
+// A file written whole or not at all on Linux: an unnamed file (O_TMPFILE)
+// linked in once it is on the disk, or one under a temporary name renamed
+// into place, never replacing a file unless asked to.
+#include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/exception.h"
+#include "host/linux/paths.h"
+#include "host/linux/posix_io.h"
+#include "host/linux/system_host.h"
+#include "host/linux/temporary_name.h"
+
+namespace vantok::system {
+
+namespace {
+
+using posix::folderPath;
+using posix::kindOf;
+using posix::lastComponent;
+using posix::lastError;
+using posix::TemporaryName;
+
+// Returned by placeUnnamed when the file system has no unnamed files, or
+// the system no way to name one.
+constexpr std::uint32_t kNoUnnamedFiles = posix::kCannotLinkUnnamed;
+
+// What the new file is to hold, and the file it replaces, if any.
+struct NewFile {
+    std::span<const std::byte> bytes;
+    std::optional<struct stat> replaced;
+};
+
+// Gives fd the owner, group and permissions of the file it replaces, so
+// that a rebuilt file is no more open to others than the old one was. Where
+// the owner cannot be kept (another user's file), neither are the set-user
+// and set-group bits. Returns 0 or the error code of the permissions.
+std::uint32_t keepOwnerAndMode(int fd, const struct stat& replaced) {
+    mode_t mode = replaced.st_mode & 07777U;
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    }
+    return ::fchmod(fd, mode) == 0 ? 0 : lastError();
+}
+
+// Gives fd what file is to have and puts it on the disk. Returns 0 or the
+// error code.
+std::uint32_t fillAndSync(int fd, const NewFile& file) {
+    std::uint32_t code = file.replaced ? keepOwnerAndMode(fd, *file.replaced) : 0;
+    if (code == 0) {
+        code = posix::writeFully(fd, file.bytes);
+    }
+    if (code == 0 && ::fsync(fd) != 0) {
+        code = lastError();
+    }
+    return code;
+}
+
+std::uint32_t renameIn(int dir, const char* from, const char* to) {
+    return ::renameat(dir, from, dir, to) == 0 ? 0 : lastError();
+}
+
+// Renames from to to in dir, never replacing an existing to. Returns 0 or
+// the error code. linked tells that to was made a hard link of from, which
+// is still there.
+std::uint32_t renameWithoutReplacing(int dir, const char* from, const char* to, bool& linked) {
+    if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return lastError();
+    }
+    // No atomic no-replace rename here (FUSE, NFS): a hard link refuses an
+    // existing name just as atomically.
+    if (::linkat(dir, from, dir, to, 0) == 0) {
+        linked = true;
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP) {
+        return lastError();
+    }
+    // No hard links either (FAT): look, then rename. A file that appears
+    // between the two is replaced.
+    struct stat status {};
+    if (::fstatat(dir, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        return EEXIST;
+    }
+    return errno == ENOENT ? renameIn(dir, from, to) : lastError();
+}
+
+// The new file as an unnamed file of dir (O_TMPFILE), linked in as leaf
+// once it is on the disk: until then it has no name, so nothing is left if
+// the process dies. Returns 0, the error code, or kNoUnnamedFiles when the
+// file system cannot make one or the system cannot name it.
+std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file,
+                           bool mayReplace, TemporaryFileWatch* watch) {
+    const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
+                                                                         : lastError();
+    }
+    std::uint32_t code = fillAndSync(fd, file);
+    if (code == 0) {
+        code = posix::linkUnnamed(fd, dir, leaf.c_str());
+        if (code == EEXIST && mayReplace) {
+            // Only a rename replaces a file, and it takes a name: link the
+            // file in under a temporary one first.
+            TemporaryName temporary(dir, watch);
+            code = temporary.link(fd);
+            if (code == 0) {
+                code = renameIn(dir, temporary.name(), leaf.c_str());
+            }
+            if (code == 0) {
+                temporary.release();
+            }
+        }
+    }
+    // fsync has reported every write error, and the file may already have
+    // its name: what close says changes nothing.
+    ::close(fd);
+    return code;
+}
+
+// The new file under a short temporary name of its own in dir, renamed to
+// leaf once it is on the disk. Returns 0 or the error code.
+std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
+                         bool mayReplace, TemporaryFileWatch* watch) {
+    TemporaryName temporary(dir, watch);
+    int fd = -1;
+    std::uint32_t code = temporary.create(fd);
+    if (code != 0) {
+        return code;
+    }
+    code = fillAndSync(fd, file);
+    if (::close(fd) != 0 && code == 0) {
+        code = lastError();
+    }
+    if (code != 0) {
+        return code;
+    }
+    if (mayReplace) {
+        code = renameIn(dir, temporary.name(), leaf.c_str());
+        if (code == 0) {
+            temporary.release();
+        }
+        return code;
+    }
+    // After a hard link, temporary removes its own name.
+    bool linked = false;
+    code = renameWithoutReplacing(dir, temporary.name(), leaf.c_str(), linked);
+    if (code == 0 && !linked) {
+        temporary.release();
+    }
+    return code;
+}
+
+}  // namespace
+
+OutputTarget SystemHost::checkOutput(const std::string& name) {
+    requireWellFormedName(name);
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return {name, false};
+        }
+        raiseFileError(*this, name, lastError());
+    }
+    if (S_ISLNK(status.st_mode)) {
+        if (::stat(name.c_str(), &status) != 0) {
+            if (errno == ENOENT) {
+                raiseNotRegular(name, FileKind::kDanglingLink);
+            }
+            raiseFileError(*this, name, lastError());
+        }
+        if (!S_ISREG(status.st_mode)) {
+            raiseNotRegular(name, kindOf(status.st_mode));
+        }
+        // The target is rebuilt where it lives, and the link stays.
+        const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr),
+                                                                 &std::free);
+        if (!target) {
+            raiseFileError(*this, name, lastError());
+        }
+        return {std::string(target.get()), true};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        raiseNotRegular(name, kindOf(status.st_mode));
+    }
+    return {name, true};
+}
+
+void SystemHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                                 bool mayReplace) {
+    // path is checkOutput's: the operand itself, checked as UTF-8 by the
+    // caller, or the file a link to it names, whose name may be any bytes.
+    if (path.empty()) {
+        raiseFileError(*this, path, ENOENT);
+    }
+    const std::string leaf(lastComponent(path));
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        raiseFileError(*this, path, EISDIR);
+    }
+    // A folder that may not be read (a drop folder, mode 1733) can still
+    // take a new name: open it only as a place (O_PATH), which cannot be
+    // flushed.
+    const std::string folder(folderPath(path));
+    bool mayFlush = true;
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 && errno == EACCES) {
+        dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        mayFlush = false;
+    }
+    if (dir < 0) {
+        raiseFileError(*this, path, lastError());
+    }
+    NewFile file{bytes, std::nullopt};
+    struct stat replaced {};
+    if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
+        file.replaced = replaced;
+    }
+    std::uint32_t code = placeUnnamed(dir, leaf, file, mayReplace, watch_);
+    if (code == kNoUnnamedFiles) {
+        code = placeNamed(dir, leaf, file, mayReplace, watch_);
+    }
+    if (code != 0) {
+        ::close(dir);
+        raiseFileError(*this, path, code);
+    }
+    // The new name is on the disk only once its folder is. A file system
+    // that cannot sync a folder says EINVAL, and has nothing more to do.
+    const bool flushed = !mayFlush || ::fsync(dir) == 0 || errno == EINVAL;
+    code = flushed ? 0 : lastError();
+    ::close(dir);
+    if (!flushed) {
+        raiseUnflushedFolder(*this, path, code);
+    }
+}
+
+}  // namespace vantok::system

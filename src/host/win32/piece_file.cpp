@@ -1,0 +1,43 @@
+// A piece file on Windows: created or truncated, refused unless it is a
+// disk file (a device name such as NUL opens a device), written, closed.
+#include <windows.h>
+
+#include "host/win32/file_calls.h"
+#include "host/win32/system_host.h"
+
+namespace vantok::system {
+
+HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
+                DWORD flags) {
+    return fileCalls().createFile(name, access, share, disposition, flags);
+}
+
+FileHandle SystemHost::openOutput(const std::string& name) {
+    const PlatformName platformName(name);
+    // Open for writing only, created or truncated, shared with no one.
+    HANDLE file = openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    if (file == INVALID_HANDLE_VALUE) {
+        return kNoHandle;
+    }
+    // A device name (NUL, CON, COM1 ...) opens the device in any folder: a
+    // piece written there would be lost without a failure.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return kNoHandle;
+    }
+    return reinterpret_cast<FileHandle>(file);
+}
+
+std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,
+                                     std::uint32_t count) noexcept {
+    // A failed WriteFile reports 0 bytes written; its own result adds nothing.
+    DWORD written = 0;
+    WriteFile(reinterpret_cast<HANDLE>(handle), data, count, &written, nullptr);
+    return written;
+}
+
+void SystemHost::closeHandle(FileHandle handle) noexcept {
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+}  // namespace vantok::system

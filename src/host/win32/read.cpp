@@ -1,0 +1,157 @@
+// Reading on Windows: the cut's size query (FindFirstFile, as the file
+// system records the size) and read of a container, a piece read whole,
+// and a list of names read to its end. A name is checked as UTF-8 and
+// converted at this boundary, just before the call that takes it.
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+
+#include "core/exception.h"
+#include "host/win32/file_calls.h"
+#include "host/win32/paths.h"
+#include "host/win32/system_host.h"
+
+namespace vantok::system {
+
+std::uint64_t SystemHost::querySize(const std::string& name) {
+    const PlatformName platformName(name);
+    std::uint64_t size = 0;
+    if (!fileCalls().findSize(platformName, size)) {
+        raiseFileError(*this, name, GetLastError());
+    }
+    return size;
+}
+
+FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
+    const PlatformName platformName(name);
+    HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE) {
+        raiseFileError(*this, name, GetLastError());
+    }
+    // The full 64-bit size: a file of 4 GiB or more is read up to limit
+    // too. INVALID_FILE_SIZE is also a valid low half, so only the error
+    // code tells a failure.
+    SetLastError(NO_ERROR);
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        const DWORD code = GetLastError();
+        CloseHandle(file);
+        raiseFileError(*this, name, code);
+    }
+    const std::uint64_t size = (std::uint64_t{high} << 32U) | low;
+    const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
+    if constexpr (sizeof(std::size_t) > sizeof(DWORD)) {
+        // One ReadFile takes a 32-bit count.
+        if (count > MAXDWORD) {
+            CloseHandle(file);
+            raiseFileError(*this, name, ERROR_INVALID_PARAMETER);
+        }
+    }
+    // Default-initialised: the memory is not touched before the read fills it.
+    std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
+    if (!bytes) {
+        CloseHandle(file);
+        throw OutOfMemoryException();
+    }
+    DWORD got = 0;
+    const BOOL read = ReadFile(file, bytes.get(), static_cast<DWORD>(count), &got, nullptr);
+    if (read != TRUE || got != count) {
+        // A read that succeeds short met the end of a file that shrank
+        // after its size was taken; it has no error code of its own.
+        const DWORD code = read != TRUE ? GetLastError() : ERROR_HANDLE_EOF;
+        CloseHandle(file);
+        bytes.reset();
+        raiseFileError(*this, name, code);
+    }
+    if (CloseHandle(file) == FALSE) {
+        const DWORD code = GetLastError();
+        bytes.reset();
+        raiseFileError(*this, name, code);
+    }
+    return FileContents(std::move(bytes), count);
+}
+
+std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+    const PlatformName platformName(name);
+    HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE) {
+        // A directory cannot be opened as a file: say what it is.
+        const DWORD code = GetLastError();
+        if (code == ERROR_ACCESS_DENIED && isDirectory(platformName)) {
+            raiseNotRegular(name, FileKind::kDirectory);
+        }
+        raiseFileError(*this, name, code);
+    }
+    const DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        switch (type) {
+            case FILE_TYPE_CHAR:
+                raiseNotRegular(name, FileKind::kCharacterDevice);
+            case FILE_TYPE_PIPE:
+                raiseNotRegular(name, FileKind::kFifo);
+            default:
+                raiseNotRegular(name, FileKind::kOther);
+        }
+    }
+    // To the end, whatever size the file reports.
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const std::size_t room = buffer.size() - done;
+        const auto count = static_cast<DWORD>(room < kLargestTransfer ? room : kLargestTransfer);
+        DWORD got = 0;
+        if (ReadFile(file, buffer.data() + done, count, &got, nullptr) == FALSE) {
+            const DWORD code = GetLastError();
+            CloseHandle(file);
+            raiseFileError(*this, name, code);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    if (CloseHandle(file) == FALSE) {
+        raiseFileError(*this, name, GetLastError());
+    }
+    return done;
+}
+
+std::string SystemHost::readToEnd(const std::string& name) {
+    const bool standardInput = name == "-";
+    HANDLE file = standardInput ? GetStdHandle(STD_INPUT_HANDLE)
+                                : openFile(PlatformName(name), GENERIC_READ, FILE_SHARE_READ,
+                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
+        raiseFileError(*this, name, GetLastError());
+    }
+    std::string bytes;
+    constexpr DWORD kChunk = 64 * 1024;
+    DWORD code = 0;
+    for (DWORD got = kChunk; code == 0 && got > 0;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        got = 0;
+        // A pipe whose writer has gone ends like a file.
+        if (ReadFile(file, bytes.data() + used, kChunk, &got, nullptr) == FALSE &&
+            GetLastError() != ERROR_BROKEN_PIPE) {
+            code = GetLastError();
+        }
+        bytes.resize(used + got);
+    }
+    if (!standardInput) {
+        CloseHandle(file);
+    }
+    if (code != 0) {
+        raiseFileError(*this, name, code);
+    }
+    return bytes;
+}
+
+}  // namespace vantok::system

@@ -1,0 +1,110 @@
+// A program of its own on the library's public face: it includes
+// vantok/vantok.h and nothing else of the project's sources, and links
+// vantok::vantok alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/container.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+#include "vantok/vantok.h"
+
+namespace {
+
+using vantok::testing::makeContainer;
+using vantok::testing::risingEnds;
+using vantok::testing::slice;
+
+class KeptStreams final : public vantok::ConsoleStreams {
+public:
+    std::string_view lineEnd() const noexcept override { return "\n"; }
+    bool standardOutputIsTerminal() noexcept override { return false; }
+    bool writeStandardOutput(std::string_view bytes) noexcept override {
+        out.append(bytes);
+        return true;
+    }
+    bool writeStandardError(std::string_view bytes) noexcept override {
+        err.append(bytes);
+        return true;
+    }
+
+    std::string out;
+    std::string err;
+};
+
+TEST(LibraryTest, CutsListsAndJoinsInMemory) {
+    const std::string container = makeContainer(risingEnds(700), 800);
+    const vantok::CutInMemory cut = vantok::cutInMemory("d/a.b.bin", container, container.size());
+    EXPECT_FALSE(cut.line);
+    ASSERT_EQ(cut.files.size(), vantok::kPieceCount);
+    std::array<std::string_view, vantok::kPieceCount> pieces;
+    for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
+        EXPECT_EQ(cut.files[k].first, vantok::pieceName("d/a", k));
+        EXPECT_EQ(cut.files[k].second, slice(container, k));
+        pieces[k] = cut.files[k].second;
+    }
+    EXPECT_EQ(vantok::joinInMemory("d/a", pieces), container.substr(0, 700));
+
+    const std::string record = vantok::listInMemory("d/a.b.bin", container, container.size());
+    EXPECT_TRUE(record.starts_with(R"({"file":"d/a.b.bin","size":800,"outcome":"cut","line":null,)"))
+        << record;
+    EXPECT_NE(record.find(R"("unused":100)"), std::string::npos) << record;
+
+    const vantok::CutInMemory tooShort = vantok::cutInMemory("s.bin", "x", 1);
+    EXPECT_EQ(tooShort.line, "length too short!");
+    EXPECT_TRUE(tooShort.files.empty());
+    pieces[0] = "short";
+    try {
+        vantok::joinInMemory("d/a", pieces);
+        ADD_FAILURE() << "joined a piece 0 shorter than the table";
+    } catch (const vantok::Error& error) {
+        EXPECT_EQ(error.displayText(),
+                  "piece 0 (d/a.000) holds 5 bytes, fewer than the 48 of the offset table");
+    }
+}
+
+TEST(LibraryTest, RunsOnTheSystemsFilesWithItsOwnConsole) {
+    const vantok::testing::TempDir dir;
+    const std::string container = makeContainer(risingEnds(300), 300);
+    vantok::testing::writeFile(dir / "c.bin", container);
+    const std::string name = (dir / "c.bin").string();
+    const std::string missing = (dir / "none.bin").string();
+    const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+
+    KeptStreams listed;
+    vantok::Console listConsole(listed);
+    const std::vector<std::string> files = {name, missing};
+    EXPECT_EQ(vantok::printListings(*host, listConsole, files, true), 1);
+    listConsole.flushOutput();
+    EXPECT_NE(listed.out.find(R"("outcome":"fails","line":"catch )" + missing +
+                              ": No such file or directory\""),
+              std::string::npos)
+        << listed.out;
+
+    KeptStreams cut;
+    vantok::Console cutConsole(cut);
+    const std::vector<std::string> args = {"vantok", name, missing};
+    EXPECT_EQ(vantok::runArguments(*host, cutConsole, args), 0);
+    cutConsole.flushOutput();
+    EXPECT_EQ(cut.out, "catch " + missing + ": No such file or directory\n");
+    EXPECT_EQ(cut.err, "");
+    EXPECT_EQ(vantok::testing::readFile(dir / "c.017"), slice(container, 23));
+
+    KeptStreams joined;
+    vantok::Console joinConsole(joined);
+    vantok::joinFiles(*host, joinConsole, (dir / "c").string(), (dir / "j.bin").string(), false);
+    EXPECT_EQ(vantok::testing::readFile(dir / "j.bin"), container);
+    try {
+        vantok::joinFiles(*host, joinConsole, (dir / "c").string(), (dir / "j.bin").string(),
+                          false);
+        ADD_FAILURE() << "replaced an existing output";
+    } catch (const vantok::Exception& error) {
+        EXPECT_EQ(error.displayText(), (dir / "j.bin").string() + " already exists (--force replaces it)");
+    }
+}
+
+}  // namespace
