@@ -3,9 +3,12 @@
 
 #include <utility>
 
+#include "core/display_name.h"
 #include "core/fileio/file_services.h"
 #include "core/fileio/utf8.h"
 #include "core/host.h"
+#include "core/offset_table.h"
+#include "core/piece_name.h"
 
 namespace vantok {
 
@@ -63,6 +66,35 @@ void raiseOpenError(std::string_view name) {
     text += name;
     text += "'";
     throw OpenException(std::move(text));
+}
+
+void raiseUnwritableStream() { throw WriteException("unable to write to stream"); }
+
+void raiseClosedStream() { throw WriteException("Stream is not writeable"); }
+
+void raiseShortTable(const std::string& base, std::size_t size) {
+    throw Error("piece 0 (" + displayName(pieceName(base, 0)) + ") holds " + std::to_string(size) +
+                " bytes, fewer than the " + std::to_string(kOffsetTableSize) +
+                " of the offset table");
+}
+
+void raiseTooLarge() {
+    throw Error("the pieces hold more than the " + std::to_string(kLargestOffset) +
+                " bytes that 16-bit offsets reach");
+}
+
+void requireUtf8Operand(const std::string& operand) {
+    if (findInvalidUtf8(operand) != kWellFormed) {
+        throw Error(displayName(operand) + ": not a valid UTF-8 name");
+    }
+}
+
+void raiseTerminalOutput() {
+    throw Error("standard output is a terminal; a container is not written to it");
+}
+
+void raiseOutputExists(const std::string& output) {
+    throw Error(displayName(output) + " already exists (--force replaces it)");
 }
 
 void raiseConversionError(std::string_view systemText) {

@@ -1,12 +1,17 @@
 // The functions that raise the error family's members (vantok/vantok.h
 // defines the family) with their texts; exception.cpp holds every text. A
 // failure is raised as one of these values where it is found. The library
-// catches them in one place, each file's containment in the cut and the
-// dry run; a command's own containment (vantok-list's list file,
-// vantok-join) and the process's last-resort report (commands/tool.h) are
-// the callers'.
+// catches them where a file's handling ends: each file's containment in
+// the cut (commands/vantok/run.cpp) and in the dry run
+// (commands/list/listing.cpp). Two places catch only to raise again or to
+// answer for a name: the join shows a failing name escaped
+// (commands/join/join.cpp), and the Windows lookup takes a name its calls
+// cannot convert as finding no file (host/win32/identity.cpp). The rest are
+// the commands': vantok-list's list file, vantok-join's report, and the
+// process's last-resort report (commands/tool.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,6 +49,30 @@ void requireWellFormedName(std::string_view name);
 
 // Raises OpenException "Cannot open or create file 'NAME'".
 [[noreturn]] void raiseOpenError(std::string_view name);
+
+// Raises WriteException "unable to write to stream": the platform wrote
+// nothing of a piece while bytes remained.
+[[noreturn]] void raiseUnwritableStream();
+
+// Raises WriteException "Stream is not writeable": a write to a closed File.
+[[noreturn]] void raiseClosedStream();
+
+// The join's refusals, each an Error.
+
+// Piece 0, BASE's first piece file, is shorter than the offset table.
+[[noreturn]] void raiseShortTable(const std::string& base, std::size_t size);
+
+// The pieces hold more than 16-bit offsets reach.
+[[noreturn]] void raiseTooLarge();
+
+// Raises unless operand is well-formed UTF-8, before any file is looked at.
+void requireUtf8Operand(const std::string& operand);
+
+// OUTPUT "-" is a terminal.
+[[noreturn]] void raiseTerminalOutput();
+
+// OUTPUT exists and may not be replaced.
+[[noreturn]] void raiseOutputExists(const std::string& output);
 
 // Raises Exception "Couldn't convert string: " and systemText, the text of
 // the conversion's own failure: a host makes it at one depth more, and

@@ -7,31 +7,11 @@
 #include "core/display_name.h"
 #include "core/exception.h"
 #include "core/fileio/file_services.h"
-#include "core/fileio/utf8.h"
 #include "core/piece_name.h"
 
 namespace vantok {
 
 namespace {
-
-[[noreturn]] void refuseShortTable(const std::string& base, std::size_t size) {
-    throw Error("piece 0 (" + displayName(pieceName(base, 0)) + ") holds " + std::to_string(size) +
-                " bytes, fewer than the " + std::to_string(kOffsetTableSize) +
-                " of the offset table");
-}
-
-[[noreturn]] void refuseTooLarge() {
-    throw Error("the pieces hold more than the " + std::to_string(kLargestOffset) +
-                " bytes that 16-bit offsets reach");
-}
-
-// Raises Error naming operand when it is not well-formed UTF-8, before any
-// file is looked at.
-void requireUtf8Operand(const std::string& operand) {
-    if (findInvalidUtf8(operand) != kWellFormed) {
-        throw Error(displayName(operand) + ": not a valid UTF-8 name");
-    }
-}
 
 // fileCall(), a call on name, whose FileException, "NAME: SYSTEM TEXT", is
 // raised again with the name shown as displayName shows it.
@@ -48,14 +28,14 @@ auto showingName(const std::string& name, FileCall fileCall) {
 
 std::vector<std::byte> joinPieces(const PieceBytes& pieces, const std::string& base) {
     if (pieces[0].size() < kOffsetTableSize) {
-        refuseShortTable(base, pieces[0].size());
+        raiseShortTable(base, pieces[0].size());
     }
     // Each piece lies in memory, so the sum of 24 sizes cannot overflow.
     const std::size_t total = std::accumulate(
         pieces.begin(), pieces.end(), std::size_t{0},
         [](std::size_t sum, std::span<const std::byte> piece) { return sum + piece.size(); });
     if (total > kLargestOffset) {
-        refuseTooLarge();
+        raiseTooLarge();
     }
     // The bytes after an empty last piece are zero.
     std::vector<std::byte> container(
@@ -78,7 +58,7 @@ void joinFiles(Host& host, Console& console, const std::string& base, const std:
     requireUtf8Operand(base);
     const bool toStandardOutput = output == kStandardOutput;
     if (toStandardOutput && console.standardOutputIsTerminal()) {
-        throw Error("standard output is a terminal; a container is not written to it");
+        raiseTerminalOutput();
     }
     if (!toStandardOutput) {
         requireUtf8Operand(output);
@@ -99,9 +79,9 @@ void joinFiles(Host& host, Console& console, const std::string& base, const std:
         used += count;
         if (used > kLargestOffset) {
             if (pieces[0].size() < kOffsetTableSize) {
-                refuseShortTable(base, pieces[0].size());
+                raiseShortTable(base, pieces[0].size());
             }
-            refuseTooLarge();
+            raiseTooLarge();
         }
     }
     const std::vector<std::byte> container = joinPieces(pieces, base);
@@ -112,7 +92,7 @@ void joinFiles(Host& host, Console& console, const std::string& base, const std:
     }
     const OutputTarget target = showingName(output, [&] { return host.checkOutput(output); });
     if (target.exists && !mayReplace) {
-        throw Error(displayName(output) + " already exists (--force replaces it)");
+        raiseOutputExists(output);
     }
     showingName(target.path,
                 [&] { host.writeFileSafely(target.path, container, mayReplace); });

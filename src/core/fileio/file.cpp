@@ -18,7 +18,7 @@ File createOutput(Host& host, const std::string& name) {
 
 std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
     if (!mayWrite_) {
-        throw WriteException("Stream is not writeable");
+        raiseClosedStream();
     }
     return host_->writeBlock(handle_, data, count);
 }
@@ -41,7 +41,7 @@ void File::writeAll(const std::byte* data, std::uint32_t count) {
     while (count > 0) {
         const std::uint32_t written = writeBlock(data, count);
         if (written == 0) {
-            throw WriteException("unable to write to stream");
+            raiseUnwritableStream();
         }
         data += written;
         count -= written;
