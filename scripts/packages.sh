@@ -37,3 +37,8 @@ ensure_packages() {
 # project_version BUILD_DIR: the version that CMakeLists.txt's project() set,
 # as CMake recorded it in the cache of a configured build folder.
 project_version() { sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"; }
+
+# project_commands BUILD_DIR: the commands that CMakeLists.txt declares
+# (vantok_command), one a line, as CMake recorded them in the cache of a
+# configured build folder.
+project_commands() { sed -n 's/^VANTOK_COMMANDS:INTERNAL=//p' "$1/CMakeCache.txt" | tr ';' '\n'; }

@@ -1,17 +1,17 @@
+// The run of a row and the invariants every run is held to.
 #include "hostile/harness.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
-#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 
-#include "hostile/file_kinds.h"
+#include "hostile/transcript.h"
 #include "support/clean_line.h"
+#include "support/file_kinds.h"
 #include "support/temp_dir.h"
 
 namespace vantok::testing::hostile {
@@ -26,9 +26,6 @@ constexpr std::chrono::milliseconds kTimeOut = 10s;
 // Peak resident memory of one run of an unsanitized binary, its own from
 // exec to exit: about 1.5 MiB whatever the files are.
 constexpr long kPeakBoundKiB = 4 * 1024;
-// What every command writes when the start has not even the little memory
-// it sets aside.
-const std::string kStartOutOfMemory = "Out of memory";
 
 std::string binaryOf(Tool tool) {
     switch (tool) {
@@ -49,113 +46,6 @@ std::vector<std::string> listArguments(const std::vector<std::string>& files) {
     std::vector<std::string> args = {"--json", "--"};
     args.insert(args.end(), files.begin(), files.end());
     return args;
-}
-
-bool matches(const Text& expected, const std::string& actual) {
-    return expected.pattern ? std::regex_match(actual, std::regex(expected.text))
-                            : expected.text == actual;
-}
-
-// The JSON objects of a listing, one a line; nothing for a line that is not one.
-std::vector<std::optional<nlohmann::json>> listingEntries(const std::string& out) {
-    std::vector<std::optional<nlohmann::json>> entries;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find('\n', start);
-        const bool whole = end != std::string::npos;
-        end = whole ? end : out.size();
-        nlohmann::json entry =
-            nlohmann::json::parse(out.substr(start, end - start), nullptr, false);
-        entries.push_back(whole && entry.is_object() ? std::optional(entry) : std::nullopt);
-        start = end + 1;
-    }
-    return entries;
-}
-
-// The lines a listing says vantok prints, in order, each with its line end.
-std::string predictedLines(const std::string& out) {
-    std::string lines;
-    for (const auto& entry : listingEntries(out)) {
-        if (entry && entry->contains("line") && (*entry)["line"].is_string()) {
-            lines += (*entry)["line"].get<std::string>() + "\n";
-        }
-    }
-    return lines;
-}
-
-std::string listingTranscript(const std::string& out) {
-    std::string lines;
-    std::size_t start = 0;
-    for (const auto& entry : listingEntries(out)) {
-        const std::size_t end = std::min(out.find('\n', start), out.size());
-        if (!entry) {
-            lines += linesOf("stdout", out.substr(start, end - start + 1));
-        } else if (entry->contains("line") && (*entry)["line"].is_string()) {
-            lines += linesOf("predicts", (*entry)["line"].get<std::string>() + "\n");
-        }
-        start = end + 1;
-    }
-    return lines;
-}
-
-// A run that never reached the program's own code. The kernel refuses exec
-// or cannot map the image (it then kills the process with SIGSEGV before
-// its first instruction; RunOptions::watchStart tells that apart from a
-// later crash), or the dynamic loader gives up before main: its one line on
-// standard error and status 127, a status the commands never use.
-std::optional<std::string> whyNotStarted(const RunResult& r) {
-    if (r.startFailure.rfind("execve", 0) == 0 ||
-        r.startFailure.find("while the kernel loaded it") != std::string::npos) {
-        return r.startFailure;
-    }
-    if (r.startFailure.empty() && r.exitStatus == 127 && r.out.empty() && !r.err.empty()) {
-        return "the loader: " + r.err.substr(0, r.err.find('\n'));
-    }
-    return std::nullopt;
-}
-
-std::string transcriptOf(Tool tool, const RunResult& r) {
-    if (r.timedOut) {
-        return "hung\n";
-    }
-    if (const auto why = whyNotStarted(r)) {
-        return "not started (" + *why + ")\n";
-    }
-    if (!r.startFailure.empty()) {
-        return "the runner could not start it (" + r.startFailure + ")\n";
-    }
-    std::string text = r.signal != 0 ? "signal " + std::to_string(r.signal) + "\n"
-                                     : "status " + std::to_string(r.exitStatus) + "\n";
-    text += tool == Tool::kList ? listingTranscript(r.out) : linesOf("stdout", r.out);
-    return text + linesOf("stderr", r.err);
-}
-
-// The container vantok-join builds from pieces: the pieces in order, the
-// table of their ends over the first 48 bytes, and a zero byte after an
-// empty last piece.
-std::string joinedFrom(const std::vector<std::string>& parts) {
-    std::string bytes;
-    std::array<std::size_t, 24> ends{};
-    for (std::size_t k = 0; k < 24; ++k) {
-        bytes += parts[k];
-        ends[k] = bytes.size();
-    }
-    if (parts[23].empty()) {
-        bytes += '\0';
-    }
-    for (std::size_t k = 0; k < 24; ++k) {
-        bytes[2 * k] = static_cast<char>(ends[k] & 0xFFU);
-        bytes[2 * k + 1] = static_cast<char>(ends[k] >> 8U);
-    }
-    return bytes;
-}
-
-std::vector<std::string> slicesOf(const std::string& container) {
-    std::vector<std::string> parts;
-    for (std::size_t k = 0; k < 24; ++k) {
-        parts.push_back(slice(container, k));
-    }
-    return parts;
 }
 
 // Bytes as C escapes, for messages that must stay readable.
@@ -295,103 +185,6 @@ void expectListedLast(const RunResult& listed, const std::string& next) {
 std::string baseOf(const std::string& name) { return name.substr(0, name.find('.')); }
 
 }  // namespace
-
-Step file(const std::string& name, const std::string& bytes) {
-    return [=](const fs::path& dir) { writeFile(dir / name, bytes); };
-}
-Step folder(const std::string& name) {
-    return [=](const fs::path& dir) { fs::create_directories(dir / name); };
-}
-Step filledFolder(const std::string& name) {
-    return [=](const fs::path& dir) { makeFilledFolder(dir / name); };
-}
-Step fifo(const std::string& name) {
-    return [=](const fs::path& dir) { makeFifo(dir / name); };
-}
-Step device(const std::string& name, unsigned minor) {
-    return [=](const fs::path& dir) { makeDevice(dir / name, minor); };
-}
-Step socketFile(const std::string& name) {
-    return [=](const fs::path& dir) { makeSocket(dir / name); };
-}
-Step link(const std::string& name, const std::string& target) {
-    return [=](const fs::path& dir) { makeLink(dir / name, target); };
-}
-Step hardLink(const std::string& name, const std::string& existing) {
-    return [=](const fs::path& dir) { makeHardLink(dir / name, dir / existing); };
-}
-Step removed(const std::string& name) {
-    return [=](const fs::path& dir) { fs::remove(dir / name); };
-}
-Step mode(const std::string& name, mode_t bits) {
-    return [=](const fs::path& dir) { setMode(dir / name, bits); };
-}
-Step owner(const std::string& name, uid_t user) {
-    return [=](const fs::path& dir) { setOwner(dir / name, user); };
-}
-Step pieces(const std::string& base, const std::string& container) {
-    return [=](const fs::path& dir) {
-        for (std::size_t k = 0; k < 24; ++k) {
-            writeFile(dir / (base + suffix(k)), slice(container, k));
-        }
-    };
-}
-
-Text exactly(const std::string& text) { return {text, false}; }
-Text matching(const std::string& pattern) { return {pattern, true}; }
-
-std::string linesOf(const std::string& stream, const std::string& text) {
-    std::string lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines += stream + ": " + text.substr(start) + " (no line end)\n";
-            break;
-        }
-        lines += stream + ": " + text.substr(start, end - start) + "\n";
-        start = end + 1;
-    }
-    return lines;
-}
-
-Text says(int status, const std::string& stream, const std::string& line) {
-    return exactly("status " + std::to_string(status) + "\n" + linesOf(stream, line + "\n"));
-}
-Text cutSays(const std::string& line) { return says(0, "stdout", line); }
-Text joinRefuses(const std::string& message) {
-    return says(1, "stderr", "vantok-join: " + message);
-}
-
-std::vector<Change> piecesOf(const std::string& base, const std::string& container,
-                             std::size_t first, std::size_t last) {
-    std::vector<Change> changes;
-    for (std::size_t k = first; k < last; ++k) {
-        changes.push_back({base + suffix(k), slice(container, k)});
-    }
-    return changes;
-}
-std::vector<Change> becomes(const std::string& name, const std::string& bytes) {
-    return {{name, bytes}};
-}
-Files changed(std::initializer_list<std::vector<Change>> groups) {
-    Files files;
-    for (const std::vector<Change>& group : groups) {
-        files.changes.insert(files.changes.end(), group.begin(), group.end());
-    }
-    return files;
-}
-std::string joinedWithPiece(std::size_t k, const std::string& bytes) {
-    std::vector<std::string> parts = slicesOf(kSound);
-    parts[k] = bytes;
-    return joinedFrom(parts);
-}
-
-Outcome notStarted() { return {matching("not started \\(.*\\)\n"), {.nextCut = false}}; }
-
-Outcome outOfMemoryAtTheStart() {
-    return {exactly("status 1\n" + linesOf("stderr", kStartOutOfMemory)), {.nextCut = false}};
-}
 
 void runRow(const Row& row) {
     if (sanitizedBuild() && row.notForSanitized != nullptr) {

@@ -10,4 +10,10 @@ namespace vantok::testing {
 // So a text that ends in a line feed is exactly one clean line.
 bool isCleanLine(const std::string& text);
 
+// Whether text is exactly one line, its line end included, holding
+// nothing that a terminal acts on.
+inline bool isOneSafeLine(const std::string& text) {
+    return text.ends_with('\n') && isCleanLine(text);
+}
+
 }  // namespace vantok::testing

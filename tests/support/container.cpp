@@ -32,6 +32,22 @@ std::array<std::uint16_t, 24> risingEnds(std::size_t length) {
     return ends;
 }
 
+std::array<std::uint16_t, 24> endsWith(std::size_t length, std::size_t k, std::uint16_t value) {
+    std::array<std::uint16_t, 24> ends = risingEnds(length);
+    ends[k] = value;
+    return ends;
+}
+
+std::string nestedContainer() {
+    std::array<std::uint16_t, 24> ends{};
+    for (std::size_t k = 0; k < 24; ++k) {
+        ends[k] = static_cast<std::uint16_t>(k < 3 ? 48 : 348 + (k - 3));
+    }
+    std::string outer = makeContainer(ends, 370);
+    outer.replace(48, 300, makeContainer(risingEnds(300), 300));
+    return outer;
+}
+
 std::size_t entry(const std::string& container, std::size_t k) {
     return static_cast<unsigned char>(container[2 * k]) +
            256U * static_cast<std::size_t>(static_cast<unsigned char>(container[2 * k + 1]));

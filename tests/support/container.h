@@ -16,6 +16,13 @@ std::string makeContainer(const std::array<std::uint16_t, 24>& ends, std::size_t
 // sizes, the last ending exactly at length.
 std::array<std::uint16_t, 24> risingEnds(std::size_t length);
 
+// risingEnds(length) with entry k set to value.
+std::array<std::uint16_t, 24> endsWith(std::size_t length, std::size_t k, std::uint16_t value);
+
+// A container of 370 bytes whose piece 3 is itself a container of 300
+// bytes, cut by risingEnds; pieces 0 to 2 are the table and two empty ones.
+std::string nestedContainer();
+
 // Entry k of container's table, read from its two bytes.
 std::size_t entry(const std::string& container, std::size_t k);
 

@@ -21,8 +21,10 @@
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
+#include "generated/built_commands.h"
 #include "support/temp_dir.h"
 
 namespace vantok::testing {
@@ -571,9 +573,18 @@ std::string reachableCopy(const std::string& binary, const TempDir& captures) {
 
 bool sanitizedBuild() { return kSanitized; }
 
-std::string vantokBinary() { return VANTOK_BINARY; }
-std::string listBinary() { return VANTOK_LIST_BINARY; }
-std::string joinBinary() { return VANTOK_JOIN_BINARY; }
+std::string commandBinary(std::string_view name) {
+    for (const BuiltCommand& command : kBuiltCommands) {
+        if (command.name == name) {
+            return std::string(command.binary);
+        }
+    }
+    throw std::invalid_argument("the build declares no command " + std::string(name));
+}
+
+std::string vantokBinary() { return commandBinary("vantok"); }
+std::string listBinary() { return commandBinary("vantok-list"); }
+std::string joinBinary() { return commandBinary("vantok-join"); }
 
 RunResult runCommand(const std::string& binary, const std::vector<std::string>& args,
                      const RunOptions& options) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantok::testing {
@@ -90,6 +91,10 @@ struct RunResult {
 
 // Whether the commands under test were built with the sanitizers.
 bool sanitizedBuild();
+
+// The path of the binary of the command the build declares as name
+// (vantok_command); throws std::invalid_argument for any other name.
+std::string commandBinary(std::string_view name);
 
 // The paths of the built commands.
 std::string vantokBinary();

@@ -4,6 +4,7 @@
 
 #include "support/container.h"
 #include "support/files.h"
+#include "support/pieces.h"
 
 namespace vantok::testing {
 
@@ -31,15 +32,9 @@ std::string Win32CliTest::writeContainer(const fs::path& name, std::size_t lengt
 void Win32CliTest::expectPieces(const fs::path& base, const std::string& container,
                                 std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
-        const fs::path piece = dir / (base.wstring() + fs::path(suffix(k)).wstring());
+        const fs::path piece = piecePath(dir, base, k);
         ASSERT_TRUE(fs::exists(piece)) << piece.string();
         EXPECT_EQ(readFile(piece), slice(container, k)) << piece.string();
-    }
-}
-
-void Win32CliTest::writePieces(const std::string& base, const std::string& container) {
-    for (std::size_t k = 0; k < 24; ++k) {
-        writeFile(dir / (base + suffix(k)), slice(container, k));
     }
 }
 

@@ -25,9 +25,6 @@ protected:
     void expectPieces(const std::filesystem::path& base, const std::string& container,
                       std::size_t first = 0, std::size_t last = 24);
 
-    // Piece k of container as BASE.0kk, for vantok-join.
-    void writePieces(const std::string& base, const std::string& container);
-
     Launched run(const std::string& commandLine) { return launchVantok(commandLine, dir); }
 
     std::filesystem::path dir;

@@ -13,6 +13,7 @@
 
 #include "support/container.h"
 #include "support/files.h"
+#include "support/pieces.h"
 #include "win32/cli_fixture.h"
 #include "win32/launch.h"
 
@@ -185,8 +186,8 @@ TEST_F(Win32CliTest, JoinThenCutGivesBackThePieces) {
     std::vector<std::string> pieces;
     for (std::size_t k = 0; k < 24; ++k) {
         pieces.push_back(std::string(k == 0 ? 50 : k % 5, static_cast<char>('a' + k)));
-        writeFile(dir / (std::wstring(L"pi\u00E8ce") + fs::path(suffix(k)).wstring()), pieces[k]);
     }
+    writePieces(dir, L"pi\u00E8ce", pieces);
     const Launched joined = launchVantok(
         "vantok-join pi\xE8"
         "ce caf\xE9.bin",
@@ -199,9 +200,7 @@ TEST_F(Win32CliTest, JoinThenCutGivesBackThePieces) {
     EXPECT_EQ(cut.out, "");
     pieces[0].replace(0, 48, container.substr(0, 48));
     for (std::size_t k = 0; k < 24; ++k) {
-        EXPECT_EQ(readFile(dir / (std::wstring(L"caf\u00E9") + fs::path(suffix(k)).wstring())),
-                  pieces[k])
-            << k;
+        EXPECT_EQ(readFile(piecePath(dir, L"caf\u00E9", k)), pieces[k]) << k;
     }
 }
 
@@ -217,7 +216,7 @@ TEST_F(Win32CliTest, JoinRefusesAMissingPieceAndWritesNothing) {
 TEST_F(Win32CliTest, JoinWritesAnOutputNameOf250Characters) {
     // The temporary file beside it has a short name of its own.
     const std::string container = makeContainer(risingEnds(400), 400);
-    writePieces("p", container);
+    writeCutPieces(dir, "p", container);
     const std::string output(250, 'o');
     const Launched result = launchVantok("vantok-join p " + output, dir, "vantok-join.exe");
     EXPECT_EQ(result.err, "");
@@ -232,7 +231,7 @@ TEST_F(Win32CliTest, JoinWritesAnOutputNameOf250Characters) {
 }
 
 TEST_F(Win32CliTest, JoinRefusesADirectoryAsOutputEvenWithForce) {
-    writePieces("p", makeContainer(risingEnds(400), 400));
+    writeCutPieces(dir, "p", makeContainer(risingEnds(400), 400));
     fs::create_directory(dir / "out.d");
     writeFile(dir / "out.d" / "kept", "kept");
     const Launched result = launchVantok("vantok-join --force p out.d", dir, "vantok-join.exe");
@@ -245,7 +244,7 @@ TEST_F(Win32CliTest, JoinRefusesADirectoryAsOutputEvenWithForce) {
 }
 
 TEST_F(Win32CliTest, JoinRefusesADirectoryAsAPiece) {
-    writePieces("p", makeContainer(risingEnds(400), 400));
+    writeCutPieces(dir, "p", makeContainer(risingEnds(400), 400));
     fs::remove(dir / "p.005");
     fs::create_directory(dir / "p.005");
     const Launched result = launchVantok("vantok-join p out.bin", dir, "vantok-join.exe");
@@ -277,13 +276,7 @@ TEST_F(Win32CliTest, ListShowsTheCutOfANonAsciiName) {
 TEST_F(Win32CliTest, ListReadsALaterArgumentAsTheEarlierOneLeavesIt) {
     // good.bin's piece 3 is a container of 300 bytes; .\GOOD.003 names that
     // piece in another spelling and case, which on Windows is the same file.
-    std::array<std::uint16_t, 24> ends{};
-    for (std::size_t k = 0; k < 24; ++k) {
-        ends[k] = static_cast<std::uint16_t>(k < 3 ? 48 : 348 + (k - 3));
-    }
-    std::string outer = makeContainer(ends, 370);
-    outer.replace(48, 300, makeContainer(risingEnds(300), 300));
-    writeFile(dir / "good.bin", outer);
+    writeFile(dir / "good.bin", nestedContainer());
     const Launched listed =
         launchVantok("vantok-list --json good.bin .\\GOOD.003", dir, "vantok-list.exe");
     EXPECT_EQ(listed.exitCode, 0U) << listed.out;

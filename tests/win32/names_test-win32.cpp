@@ -15,6 +15,7 @@
 
 #include "support/container.h"
 #include "support/files.h"
+#include "support/pieces.h"
 #include "win32/cli_fixture.h"
 #include "win32/launch.h"
 
@@ -100,7 +101,7 @@ TEST_F(Win32CliTest, JoinRefusesADeviceAsOutputEvenWithForce) {
         {"\"nul .txt\"", "nul .txt"},
         {"sub/NUL.dat", "sub/NUL.dat"},
     };
-    writePieces("p", makeContainer(risingEnds(400), 400));
+    writeCutPieces(dir, "p", makeContainer(risingEnds(400), 400));
     fs::create_directory(dir / "sub");
     const std::set<std::wstring> before = entryNames(dir);
     for (const Case& c : cases) {

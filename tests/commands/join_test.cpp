@@ -1,11 +1,6 @@
 // vantok-join: the built binary on real piece files in a temporary folder,
 // with vantok cutting its result back.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -13,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/join_fixture.h"
 #include "support/clean_line.h"
+#include "support/file_kinds.h"
+#include "support/pieces.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -36,28 +34,6 @@ std::vector<std::string> makePieces(std::size_t lastSize = 31) {
     }
     return pieces;
 }
-
-void writePieces(const fs::path& dir, const std::string& base,
-                 const std::vector<std::string>& pieces) {
-    for (std::size_t k = 0; k < pieces.size(); ++k) {
-        writeFile(dir / (base + suffix(k)), pieces[k]);
-    }
-}
-
-class JoinTest : public ::testing::Test {
-protected:
-    RunResult join(const std::vector<std::string>& args, RunOptions options = {}) {
-        options.directory = dir.path();
-        return runCommand(joinBinary(), args, options);
-    }
-    RunResult cut(const std::vector<std::string>& args) {
-        RunOptions options;
-        options.directory = dir.path();
-        return runVantok(args, options);
-    }
-
-    TempDir dir;
-};
 
 TEST_F(JoinTest, JoinedContainerCutsBackIntoTheSamePieces) {
     const std::vector<std::string> pieces = makePieces();
@@ -125,9 +101,7 @@ TEST_F(JoinTest, OutputMayBeOneOfThePiecesWithForce) {
 TEST_F(JoinTest, ContainerIsRejoinedUpToTheEndOfItsLastPiece) {
     // The join gives back a container that vantok cuts without a line, up
     // to the end of its last piece; the bytes after it are not in any piece.
-    std::array<std::uint16_t, 24> ends = risingEnds(400);
-    ends[23] = 380;
-    const std::string original = makeContainer(ends, 400);
+    const std::string original = makeContainer(endsWith(400, 23, 380), 400);
     writeFile(dir / "tail.bin", original);
     ASSERT_EQ(cut({"tail.bin"}).out, "");
     ASSERT_EQ(join({"tail", "again.bin"}).exitStatus, 0);
@@ -145,35 +119,14 @@ struct Refusal {
     StandardOutput output = StandardOutput::kCaptured;
 };
 
-// Special files made inside the test's folder, never the machine's own.
-void makeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }
-
-void makeDevice(const fs::path& path, unsigned minor) {
-    // 1:3 behaves as /dev/null, 1:5 as /dev/zero.
-    ASSERT_EQ(::mknod(path.c_str(), S_IFCHR | 0644, ::makedev(1, minor)), 0);
-}
-
-void makeSocket(const fs::path& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.string().size(), sizeof address.sun_path);
-    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
-}
-
+// Special files are made inside the test's folder, never the machine's own
+// (support/file_kinds.h).
 void replaceWith(const fs::path& path, const std::function<void(const fs::path&)>& make) {
     fs::remove(path);
     make(path);
 }
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.title; }
-
-// Whether text is exactly one line, its line end included, holding
-// nothing that a terminal acts on.
-bool isOneSafeLine(const std::string& text) { return text.ends_with('\n') && isCleanLine(text); }
 
 class JoinRefusal : public JoinTest, public ::testing::WithParamInterface<Refusal> {};
 

@@ -1,4 +1,4 @@
-#include "hostile/file_kinds.h"
+#include "support/file_kinds.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -1,13 +1,12 @@
 // The platform calls the binary makes, as strace sees them.
 #include <filesystem>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/run_tool.h"
+#include "support/strace_log.h"
 #include "support/temp_dir.h"
 
 namespace vantok::testing {
@@ -15,47 +14,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Call {
-    std::string name;
-    std::string line;
-};
-
 // The calls traced while vantok ran, from the first one that names `from`
 // (from its start when `from` is empty).
-std::vector<Call> tracedCalls(const std::vector<std::string>& args, const std::string& from,
-                              StandardOutput output = StandardOutput::kCaptured,
-                              std::vector<std::string> environment = {"LC_ALL=C"}) {
+std::vector<TracedCall> tracedCalls(const std::vector<std::string>& args,
+                                    const std::string& from,
+                                    StandardOutput output = StandardOutput::kCaptured,
+                                    std::vector<std::string> environment = {"LC_ALL=C"}) {
     const TempDir dir;
-    const std::string log = dir / "trace";
+    const fs::path log = dir / "trace";
     RunOptions options;
     options.directory = dir.path();
     options.output = output;
     options.environment = std::move(environment);
-    options.wrapper = {"strace", "-qq", "-o", log};
+    options.wrapper = straceWrapper(log);
     writeFile(dir / "sample.bin", makeContainer(risingEnds(400), 400));
     const RunResult result = runVantok(args, options);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    std::ifstream in(log);
-    std::vector<Call> calls;
-    const std::regex callLine(R"(^([a-z0-9_]+)\((.*))");
+    std::vector<TracedCall> calls;
     bool started = false;
-    for (std::string line; std::getline(in, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, callLine)) {
-            continue;
-        }
-        started = started || (match[1] != "execve" &&
-                              (from.empty() || line.find('"' + from + '"') != std::string::npos));
+    for (const TracedCall& call : readTrace(log)) {
+        started = started ||
+                  (call.name != "execve" &&
+                   (from.empty() || call.line.find('"' + from + '"') != std::string::npos));
         if (started) {
-            calls.push_back({match[1], line});
+            calls.push_back(call);
         }
     }
     return calls;
 }
 
-std::vector<std::string> names(const std::vector<Call>& calls) {
+std::vector<std::string> names(const std::vector<TracedCall>& calls) {
     std::vector<std::string> result;
-    for (const Call& call : calls) {
+    for (const TracedCall& call : calls) {
         result.push_back(call.name);
     }
     return result;
@@ -74,7 +64,7 @@ protected:
 };
 
 TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
-    const std::vector<Call> calls = tracedCalls({"sample.bin"}, "sample.bin");
+    const std::vector<TracedCall> calls = tracedCalls({"sample.bin"}, "sample.bin");
     // Size query, read, then create, a look at what was opened, write and
     // close for each piece; an empty piece takes no write.
     const std::string container = makeContainer(risingEnds(400), 400);
@@ -99,17 +89,17 @@ TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
 
 TEST_F(SyscallTest, LargeContainerIsReadOnlyAsFarAsItsTableReaches) {
     const TempDir dir;
-    const std::string log = dir / "trace";
+    const fs::path log = dir / "trace";
     writeFile(dir / "huge.bin", makeContainer(risingEnds(400), 400));
     fs::resize_file(dir / "huge.bin", std::uintmax_t{1} << 30U);  // sparse
     RunOptions options;
     options.directory = dir.path();
-    options.wrapper = {"strace", "-qq", "-e", "trace=openat,read", "-o", log};
+    options.wrapper = straceWrapper(log, {"-e", "trace=openat,read"});
     ASSERT_EQ(runVantok({"huge.bin"}, options).exitStatus, 0);
-    std::ifstream in(log);
     std::vector<std::string> reads;
     std::string descriptor;
-    for (std::string line; std::getline(in, line);) {
+    for (const TracedCall& call : readTrace(log)) {
+        const std::string& line = call.line;
         if (line.find("\"huge.bin\"") != std::string::npos) {
             descriptor = "read(" + line.substr(line.rfind(' ') + 1) + ", ";
         } else if (!descriptor.empty() && line.starts_with(descriptor)) {
@@ -157,9 +147,9 @@ TEST_F(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {
     for (int i = 0; i < 100; ++i) {
         args.push_back("missing-" + std::to_string(i));
     }
-    const std::vector<Call> calls = tracedCalls(args, "missing-0");
+    const std::vector<TracedCall> calls = tracedCalls(args, "missing-0");
     std::vector<std::string> writes;
-    for (const Call& call : calls) {
+    for (const TracedCall& call : calls) {
         if (call.name == "write") {
             writes.push_back(call.line);
         }
@@ -169,10 +159,10 @@ TEST_F(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {
 }
 
 TEST_F(SyscallTest, TerminalGetsEachLineAtOnce) {
-    const std::vector<Call> calls =
+    const std::vector<TracedCall> calls =
         tracedCalls({"missing-a", "missing-b", "missing-c"}, "missing-a", StandardOutput::kTerminal);
     std::vector<std::string> expected;
-    for (const Call& call : calls) {
+    for (const TracedCall& call : calls) {
         if (call.name == "write" || call.name == "newfstatat") {
             expected.push_back(call.name);
         }
@@ -184,10 +174,10 @@ TEST_F(SyscallTest, TerminalGetsEachLineAtOnce) {
 TEST_F(SyscallTest, SoundCutOpensNoLocaleFile) {
     // The locale is loaded only for a system text, which a sound cut never
     // prints.
-    const std::vector<Call> calls =
+    const std::vector<TracedCall> calls =
         tracedCalls({"sample.bin"}, "", StandardOutput::kCaptured, {"LANG=C.UTF-8"});
     std::size_t opens = 0;
-    for (const Call& call : calls) {
+    for (const TracedCall& call : calls) {
         if (call.name == "openat" || call.name == "open") {
             ++opens;
             EXPECT_EQ(call.line.find("locale"), std::string::npos) << call.line;

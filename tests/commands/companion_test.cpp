@@ -22,10 +22,6 @@ struct Convention {
 
 void PrintTo(const Convention& c, std::ostream* os) { *os << c.title; }
 
-// Whether text is exactly one line, its line end included, holding
-// nothing that a terminal acts on.
-bool isOneSafeLine(const std::string& text) { return text.ends_with('\n') && isCleanLine(text); }
-
 class CompanionConventions : public ::testing::TestWithParam<Convention> {};
 
 TEST_P(CompanionConventions, Hold) {

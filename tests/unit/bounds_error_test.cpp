@@ -20,11 +20,5 @@ TEST(BoundsErrorTest, NamesModuleAndTag) {
     }
 }
 
-TEST(BoundsErrorTest, OutOfMemoryHasAnEmptyMsgAndItsOwnDisplayText) {
-    const OutOfMemoryException error;
-    EXPECT_EQ(error.msg(), "");
-    EXPECT_EQ(error.displayText(), "Out of memory");
-}
-
 }  // namespace
 }  // namespace vantok

@@ -1,0 +1,195 @@
+// The rows of the limits: file size, free space, standard output, and
+// families of rows over the address space and the open files.
+#include <string>
+#include <vector>
+
+#include "hostile/harness.h"
+#include "hostile/rows.h"
+
+namespace vantok::testing::hostile {
+
+namespace {
+
+// Under a limit that lets a command do anything or nothing: whatever it
+// does is one of its documented ends. A run that says nothing did all of
+// its work.
+std::vector<Outcome> anyDocumentedEnd(Tool tool) {
+    switch (tool) {
+        case Tool::kCut:
+            return {notStarted(),
+                    outOfMemoryAtTheStart(),
+                    {kSilent, changed({piecesOf("g", kSound)})},
+                    {matching("status 0\n(stdout: (catch.*|length too short!)\n){0,2}|"
+                              "status 1\n(stdout: .*\n)*stderr: Error: .*\n"),
+                     {.mayChange = "[gn]\\.0[01][0-9a-f]", .nextCut = false}}};
+        case Tool::kList:
+            return {
+                notStarted(),
+                outOfMemoryAtTheStart(),
+                {kSilent, {}},
+                {matching("status [01]\n(predicts: .*\n){0,2}(stderr: (vantok-list|Error): .*\n)?"),
+                 {.nextCut = false}}};
+        case Tool::kJoin:
+            return {notStarted(),
+                    outOfMemoryAtTheStart(),
+                    {kSilent, changed({becomes("out.bin", kSound)})},
+                    {matching("status 1\nstderr: (vantok-join|Error): .*\n"), kUnchanged}};
+    }
+    return {};
+}
+
+// A sound container and its pieces to join, for the families below.
+std::vector<Step> soundSetUp(Tool tool) {
+    if (tool == Tool::kJoin) {
+        return {pieces("g", kSound)};
+    }
+    return {file("g.bin", kSound)};
+}
+std::vector<std::string> soundArguments(Tool tool) {
+    return tool == Tool::kJoin ? std::vector<std::string>{"g", "out.bin"}
+                               : std::vector<std::string>{"g.bin"};
+}
+
+const char* toolWord(Tool tool) {
+    switch (tool) {
+        case Tool::kCut:
+            return "Cut";
+        case Tool::kList:
+            return "List";
+        case Tool::kJoin:
+            return "Join";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<Row> limitRows() {
+    return {
+        {.name = "FileSizeLimitStopsABigPieceAndTheRunGoesOn",
+         .tool = Tool::kCut,
+         .setUp = {file("big.bin", kBig)},
+         .args = {"big.bin"},
+         .when = {.fileSizeLimit = 1024},
+         .outcomes = {{cutSays("catch unable to write to stream"),
+                       changed({piecesOf("big", kBig, 0, 23),
+                                becomes("big.017", slice(kBig, 23).substr(0, 1024))})}}},
+        {.name = "FileSizeLimitRefusesTheJoinAndLeavesNothing",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("b", kBig)},
+         .args = {"b", "out.bin"},
+         .when = {.fileSizeLimit = 1024},
+         .outcomes = {{joinRefuses("out.bin: File too large"), kUnchanged}}},
+        {.name = "FileSizeLimitKeepsTheOldOutput",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("b", kBig), file("out.bin", "the old output")},
+         .args = {"--force", "b", "out.bin"},
+         .when = {.fileSizeLimit = 1024},
+         .outcomes = {{joinRefuses("out.bin: File too large"), kUnchanged}}},
+        {.name = "FileSizeLimitCutsTheListingShort",
+         .tool = Tool::kList,
+         .setUp = {file("big.bin", kBig)},
+         .args = {"big.bin"},
+         .when = {.fileSizeLimit = 1024},
+         .outcomes = {{matching("status 1\n(stdout: .*\n)*"
+                                "stderr: vantok-list: cannot write to standard output\n"),
+                       {.nextCut = false}}}},
+        {.name = "FullFileSystemStopsAPieceAndTheRunGoesOn",
+         .tool = Tool::kCut,
+         .setUp = {folder("full"), file("big.bin", kBig)},
+         // The pieces of full/../big.bin are full/.000 to full/.017.
+         .args = {"full/../big.bin"},
+         .when = {.mounts = {{Mount::Kind::kTmpfs, "full", "size=16k"}}},
+         .outcomes = {{cutSays("catch unable to write to stream"),
+                       {.mayChange = "full/\\.0[01][0-9a-f]"}}}},
+        {.name = "FullFileSystemRefusesTheJoinAndLeavesNothing",
+         .tool = Tool::kJoin,
+         .setUp = {folder("full"), pieces("b", kBig)},
+         .args = {"b", "full/out.bin"},
+         .when = {.mounts = {{Mount::Kind::kTmpfs, "full", "size=16k"}}},
+         .outcomes = {{joinRefuses("full/out.bin: No space left on device"), kUnchanged}}},
+        {.name = "StandardOutputIsFullCut",
+         .tool = Tool::kCut,
+         .args = {"missing.bin"},
+         .when = {.output = StandardOutput::kDevFull},
+         .outcomes = {{kSilent, {}}}},
+        {.name = "StandardOutputIsFullList",
+         .tool = Tool::kList,
+         .setUp = {file("g.bin", kSound)},
+         .args = {"g.bin"},
+         .when = {.output = StandardOutput::kDevFull},
+         .outcomes = {{says(1, "stderr", "vantok-list: cannot write to standard output"),
+                       {.nextCut = false}}}},
+        {.name = "StandardOutputIsFullJoin",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("g", kSound)},
+         .args = {"g", "-"},
+         .when = {.output = StandardOutput::kDevFull},
+         .outcomes = {{joinRefuses("cannot write to standard output"), kUnchanged}}},
+        {.name = "StandardOutputIsAClosedPipeCut",
+         .tool = Tool::kCut,
+         .args = {"missing.bin"},
+         .when = {.output = StandardOutput::kClosedPipe},
+         .outcomes = {{kSilent, {}}}},
+        {.name = "StandardOutputIsAClosedPipeList",
+         .tool = Tool::kList,
+         .setUp = {file("g.bin", kSound)},
+         .args = {"g.bin"},
+         .when = {.output = StandardOutput::kClosedPipe},
+         .outcomes = {{says(1, "stderr", "vantok-list: cannot write to standard output"),
+                       {.nextCut = false}}}},
+        {.name = "StandardOutputIsAClosedPipeJoin",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("g", kSound)},
+         .args = {"g", "-"},
+         .when = {.output = StandardOutput::kClosedPipe},
+         .outcomes = {{joinRefuses("cannot write to standard output"), kUnchanged}}},
+    };
+}
+
+// Each command under each of a range of address-space limits: around the
+// least it needs to start, and a few beyond.
+std::vector<Row> addressSpaceRows() {
+    std::vector<Row> rows;
+    const std::vector<rlim_t> limitsKiB = {512,  1024, 2048, 2500, 2560, 2600, 2620,
+                                           2640, 2660, 2680, 2700, 2720, 2740, 2760,
+                                           2780, 2800, 2850, 2900, 3000, 4096, 8192};
+    for (const Tool tool : {Tool::kCut, Tool::kList, Tool::kJoin}) {
+        for (const rlim_t kib : limitsKiB) {
+            rows.push_back(
+                {.name = std::string("AddressSpace") + std::to_string(kib) + "KiB" + toolWord(tool),
+                 .tool = tool,
+                 .setUp = soundSetUp(tool),
+                 .args = soundArguments(tool),
+                 .when = {.addressSpaceLimit = kib << 10U},
+                 .outcomes = anyDocumentedEnd(tool),
+                 .notForSanitized = "a sanitized binary reserves terabytes of "
+                                    "address space: RLIMIT_AS cannot apply"});
+        }
+    }
+    return rows;
+}
+
+// Each command with room for 3 to 6 open files, the standard streams
+// among them.
+std::vector<Row> openFileRows() {
+    std::vector<Row> rows;
+    for (const Tool tool : {Tool::kCut, Tool::kList, Tool::kJoin}) {
+        for (const rlim_t files : {rlim_t{3}, rlim_t{4}, rlim_t{5}, rlim_t{6}}) {
+            // With 3 the dynamic loader cannot open the C library: not started.
+            rows.push_back(
+                {.name = std::string("OpenFiles") + std::to_string(files) + toolWord(tool),
+                 .tool = tool,
+                 .setUp = soundSetUp(tool),
+                 .args = soundArguments(tool),
+                 .when = {.openFileLimit = files},
+                 .outcomes = anyDocumentedEnd(tool),
+                 .notForSanitized = files < 5 ? "the sanitizers' run time needs a pipe of its "
+                                                "own to check memory before it reports"
+                                              : nullptr});
+        }
+    }
+    return rows;
+}
+
+}  // namespace vantok::testing::hostile

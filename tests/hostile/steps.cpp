@@ -1,0 +1,106 @@
+// The folder a row sets up and the files a run leaves (harness.h).
+#include <array>
+
+#include "hostile/harness.h"
+#include "support/file_kinds.h"
+#include "support/files.h"
+#include "support/pieces.h"
+
+namespace vantok::testing::hostile {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The container vantok-join builds from pieces: the pieces in order, the
+// table of their ends over the first 48 bytes, and a zero byte after an
+// empty last piece.
+std::string joinedFrom(const std::vector<std::string>& parts) {
+    std::string bytes;
+    std::array<std::size_t, 24> ends{};
+    for (std::size_t k = 0; k < 24; ++k) {
+        bytes += parts[k];
+        ends[k] = bytes.size();
+    }
+    if (parts[23].empty()) {
+        bytes += '\0';
+    }
+    for (std::size_t k = 0; k < 24; ++k) {
+        bytes[2 * k] = static_cast<char>(ends[k] & 0xFFU);
+        bytes[2 * k + 1] = static_cast<char>(ends[k] >> 8U);
+    }
+    return bytes;
+}
+
+std::vector<std::string> slicesOf(const std::string& container) {
+    std::vector<std::string> parts;
+    for (std::size_t k = 0; k < 24; ++k) {
+        parts.push_back(slice(container, k));
+    }
+    return parts;
+}
+
+}  // namespace
+
+Step file(const std::string& name, const std::string& bytes) {
+    return [=](const fs::path& dir) { writeFile(dir / name, bytes); };
+}
+Step folder(const std::string& name) {
+    return [=](const fs::path& dir) { fs::create_directories(dir / name); };
+}
+Step filledFolder(const std::string& name) {
+    return [=](const fs::path& dir) { makeFilledFolder(dir / name); };
+}
+Step fifo(const std::string& name) {
+    return [=](const fs::path& dir) { makeFifo(dir / name); };
+}
+Step device(const std::string& name, unsigned minor) {
+    return [=](const fs::path& dir) { makeDevice(dir / name, minor); };
+}
+Step socketFile(const std::string& name) {
+    return [=](const fs::path& dir) { makeSocket(dir / name); };
+}
+Step link(const std::string& name, const std::string& target) {
+    return [=](const fs::path& dir) { makeLink(dir / name, target); };
+}
+Step hardLink(const std::string& name, const std::string& existing) {
+    return [=](const fs::path& dir) { makeHardLink(dir / name, dir / existing); };
+}
+Step removed(const std::string& name) {
+    return [=](const fs::path& dir) { fs::remove(dir / name); };
+}
+Step mode(const std::string& name, mode_t bits) {
+    return [=](const fs::path& dir) { setMode(dir / name, bits); };
+}
+Step owner(const std::string& name, uid_t user) {
+    return [=](const fs::path& dir) { setOwner(dir / name, user); };
+}
+Step pieces(const std::string& base, const std::string& container) {
+    return [=](const fs::path& dir) { writeCutPieces(dir, base, container); };
+}
+
+std::vector<Change> piecesOf(const std::string& base, const std::string& container,
+                             std::size_t first, std::size_t last) {
+    std::vector<Change> changes;
+    for (std::size_t k = first; k < last; ++k) {
+        changes.push_back({base + suffix(k), slice(container, k)});
+    }
+    return changes;
+}
+std::vector<Change> becomes(const std::string& name, const std::string& bytes) {
+    return {{name, bytes}};
+}
+Files changed(std::initializer_list<std::vector<Change>> groups) {
+    Files files;
+    for (const std::vector<Change>& group : groups) {
+        files.changes.insert(files.changes.end(), group.begin(), group.end());
+    }
+    return files;
+}
+std::string joinedWithPiece(std::size_t k, const std::string& bytes) {
+    std::vector<std::string> parts = slicesOf(kSound);
+    parts[k] = bytes;
+    return joinedFrom(parts);
+}
+
+}  // namespace vantok::testing::hostile
