@@ -200,6 +200,10 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
                                  bool mayReplace) {
     // path is checkOutput's: the operand itself, checked as UTF-8 by the
     // caller, or the file a link to it names, whose name may be any bytes.
+    // The watch is read before the folder is opened: UndefinedBehaviorSanitizer
+    // checks a member access with a pipe, which a limit of open files would
+    // refuse once the folder and the new file take the last descriptors.
+    TemporaryFileWatch* const watch = watch_;
     if (path.empty()) {
         raiseFileError(*this, path, ENOENT);
     }
@@ -225,9 +229,9 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
         file.replaced = replaced;
     }
-    std::uint32_t code = placeUnnamed(dir, leaf, file, mayReplace, watch_);
+    std::uint32_t code = placeUnnamed(dir, leaf, file, mayReplace, watch);
     if (code == kNoUnnamedFiles) {
-        code = placeNamed(dir, leaf, file, mayReplace, watch_);
+        code = placeNamed(dir, leaf, file, mayReplace, watch);
     }
     if (code != 0) {
         ::close(dir);
