@@ -1,7 +1,54 @@
-// The system's own host: makeSystemHost and TemporaryFileWatch are public
-// (vantok/vantok.h); each system's folder declares its class in its own
-// system_host.h.
+// The system's own Host, one class for every system: each system's folder
+// (linux/, win32/) defines its members with its own calls, a file for
+// each job (read.cpp, piece_file.cpp, safe_write.cpp, identity.cpp,
+// error_text.cpp, console.cpp). makeSystemHost and TemporaryFileWatch are
+// public (vantok/vantok.h).
 #pragma once
+
+#include <memory>
 
 #include "core/host.h"
 #include "vantok/vantok.h"
+
+namespace vantok::system {
+
+class SystemHost final : public Host {
+public:
+    explicit SystemHost(TemporaryFileWatch* watch) noexcept;
+    SystemHost(const SystemHost&) = delete;
+    SystemHost& operator=(const SystemHost&) = delete;
+    ~SystemHost() override;
+
+    std::uint64_t querySize(const std::string& name) override;
+    FileContents readWhole(const std::string& name, std::size_t limit) override;
+    FileHandle openOutput(const std::string& name) override;
+    std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
+                             std::uint32_t count) noexcept override;
+    void closeHandle(FileHandle handle) noexcept override;
+    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override;
+    std::string readToEnd(const std::string& name) override;
+    OutputTarget checkOutput(const std::string& name) override;
+    void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
+                         bool mayReplace) override;
+    std::unique_ptr<FileLookup> startLookup() override;
+    std::string systemErrorText(std::uint32_t code) override;
+
+    std::string_view lineEnd() const noexcept override;
+    bool standardOutputIsTerminal() noexcept override;
+    bool writeStandardOutput(std::string_view bytes) noexcept override;
+    bool writeStandardError(std::string_view bytes) noexcept override;
+
+private:
+    // What the system's error texts need, made when the first is asked for
+    // (on Linux the user's locale, which this host loads for itself, so
+    // that a run which prints none opens no locale file); each system's
+    // error_text.cpp defines it.
+    struct ErrorTexts;
+
+    // Told of every temporary file, where the system has signals to remove
+    // it on.
+    TemporaryFileWatch* watch_;
+    std::unique_ptr<ErrorTexts> errorTexts_;
+};
+
+}  // namespace vantok::system

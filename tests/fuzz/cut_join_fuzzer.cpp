@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/join/join.h"
-#include "commands/list/listing.h"
-#include "commands/vantok/run.h"
+#include "library/join.h"
+#include "library/listing.h"
+#include "vantok/vantok.h"
 #include "core/console.h"
 #include "support/container.h"
 #include "host/memory/memory_host.h"

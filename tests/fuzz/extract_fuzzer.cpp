@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/vantok/run.h"
+#include "vantok/vantok.h"
 #include "core/console.h"
 #include "support/container.h"
 #include "host/memory/memory_host.h"

@@ -9,32 +9,18 @@
 #include <vector>
 
 #include "support/container.h"
+#include "support/in_process.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 #include "vantok/vantok.h"
 
 namespace {
 
+using vantok::testing::KeptStreams;
 using vantok::testing::makeContainer;
 using vantok::testing::risingEnds;
 using vantok::testing::slice;
 
-class KeptStreams final : public vantok::ConsoleStreams {
-public:
-    std::string_view lineEnd() const noexcept override { return "\n"; }
-    bool standardOutputIsTerminal() noexcept override { return false; }
-    bool writeStandardOutput(std::string_view bytes) noexcept override {
-        out.append(bytes);
-        return true;
-    }
-    bool writeStandardError(std::string_view bytes) noexcept override {
-        err.append(bytes);
-        return true;
-    }
-
-    std::string out;
-    std::string err;
-};
 
 TEST(LibraryTest, CutsListsAndJoinsInMemory) {
     const std::string container = makeContainer(risingEnds(700), 800);

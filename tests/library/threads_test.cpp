@@ -10,39 +10,18 @@
 #include <thread>
 #include <vector>
 
-#include "commands/join/join.h"
-#include "commands/list/listing.h"
-#include "commands/vantok/run.h"
-#include "core/console.h"
-#include "core/host.h"
-#include "host/memory/memory_host.h"
-#include "host/system_host.h"
 #include "support/container.h"
 #include "support/files.h"
+#include "support/in_process.h"
 #include "support/temp_dir.h"
+#include "vantok/vantok.h"
 
 namespace vantok {
 namespace {
 
+using testing::KeptStreams;
 using testing::TempDir;
 
-// Console streams that keep what they are given.
-class KeptStreams final : public ConsoleStreams {
-public:
-    std::string_view lineEnd() const noexcept override { return "\n"; }
-    bool standardOutputIsTerminal() noexcept override { return false; }
-    bool writeStandardOutput(std::string_view bytes) noexcept override {
-        out.append(bytes);
-        return true;
-    }
-    bool writeStandardError(std::string_view bytes) noexcept override {
-        err.append(bytes);
-        return true;
-    }
-
-    std::string out;
-    std::string err;
-};
 
 constexpr std::size_t kThreads = 4;
 constexpr std::size_t kContainers = 40;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/list/listing.h"
-#include "commands/vantok/run.h"
+#include "library/listing.h"
+#include "vantok/vantok.h"
 #include "core/console.h"
 #include "host/memory/memory_host.h"
 

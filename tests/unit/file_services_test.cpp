@@ -12,20 +12,16 @@
 
 #include "core/host.h"
 #include "host/system_host.h"
+#include "support/in_process.h"
 #include "support/temp_dir.h"
 
 namespace vantok {
 namespace {
 
 using testing::readFile;
+using testing::systemHost;
 using testing::TempDir;
 using testing::writeFile;
-
-// The system's own host, one for the whole test program.
-Host& systemHost() {
-    static const std::unique_ptr<Host> host = makeSystemHost();
-    return *host;
-}
 
 template <typename Kind, typename Action>
 Kind raised(Action action) {

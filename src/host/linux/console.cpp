@@ -4,7 +4,7 @@
 #include <span>
 
 #include "host/linux/posix_io.h"
-#include "host/linux/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 

@@ -13,65 +13,81 @@
 
 #include "core/exception.h"
 #include "core/fileio/utf8.h"
-#include "host/linux/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 
-SystemHost::~SystemHost() {
-    if (locale_ != nullptr) {
-        ::freelocale(locale_);
-    }
-}
-
-std::string SystemHost::systemErrorText(std::uint32_t code) { return errorTextAt(code, 0); }
-
-std::string SystemHost::errorTextAt(std::uint32_t code, int depth) {
-    // The user's locale is loaded when the first system text is needed, so
-    // that a run which prints none opens no locale file. It is this host's
-    // own: the process's locale stays as it is.
-    if (locale_ == nullptr) {
-        locale_ = ::newlocale(LC_ALL_MASK, "", nullptr);
-        if (locale_ == nullptr) {
-            locale_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
-        }
-        if (locale_ == nullptr) {
-            return toUtf8(::strerror(static_cast<int>(code)), depth);
+// The user's locale, or the C locale where the user's cannot be loaded;
+// none at all where neither can, and then strerror's texts, unconverted.
+struct SystemHost::ErrorTexts {
+    ErrorTexts() noexcept : locale(::newlocale(LC_ALL_MASK, "", nullptr)) {
+        if (locale == nullptr) {
+            locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
         }
     }
-    return toUtf8(::strerror_l(static_cast<int>(code), locale_), depth);
-}
+    ErrorTexts(const ErrorTexts&) = delete;
+    ErrorTexts& operator=(const ErrorTexts&) = delete;
+    ~ErrorTexts() {
+        if (locale != nullptr) {
+            ::freelocale(locale);
+        }
+    }
 
-// The locale's text in its own character set, converted to UTF-8.
-std::string SystemHost::toUtf8(const char* text, int depth) {
-    const std::string_view source(text);
-    const char* charset = locale_ != nullptr ? ::nl_langinfo_l(CODESET, locale_) : "ANSI_X3.4-1968";
-    if (isAscii(source) || std::string_view(charset) == "UTF-8") {
-        return std::string(source);
+    // The text of code in UTF-8; depth as raiseConversionError says.
+    std::string textAt(std::uint32_t code, int depth) {
+        if (locale == nullptr) {
+            return ::strerror(static_cast<int>(code));
+        }
+        return toUtf8(::strerror_l(static_cast<int>(code), locale), depth);
     }
-    const auto conversionFailed = [&](int code) {
-        raiseConversionError(depth < kConversionDepth
-                                 ? errorTextAt(static_cast<std::uint32_t>(code), depth + 1)
-                                 : std::string());
-    };
-    const iconv_t converter = ::iconv_open("UTF-8", charset);
-    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
-        conversionFailed(errno);
+
+    // The locale's text in its own character set, converted to UTF-8.
+    std::string toUtf8(const char* text, int depth) {
+        const std::string_view source(text);
+        const char* charset = ::nl_langinfo_l(CODESET, locale);
+        if (isAscii(source) || std::string_view(charset) == "UTF-8") {
+            return std::string(source);
+        }
+        const auto conversionFailed = [&](int code) {
+            raiseConversionError(depth < kConversionDepth
+                                     ? textAt(static_cast<std::uint32_t>(code), depth + 1)
+                                     : std::string());
+        };
+        const iconv_t converter = ::iconv_open("UTF-8", charset);
+        if (reinterpret_cast<std::intptr_t>(converter) == -1) {
+            conversionFailed(errno);
+        }
+        // Every byte of a single-byte or multi-byte charset needs at most
+        // four bytes of UTF-8.
+        std::string result(source.size() * 4, '\0');
+        char* in = const_cast<char*>(source.data());
+        std::size_t inLeft = source.size();
+        char* out = result.data();
+        std::size_t outLeft = result.size();
+        const std::size_t converted = ::iconv(converter, &in, &inLeft, &out, &outLeft);
+        const int conversionErrno = errno;
+        ::iconv_close(converter);
+        if (converted == static_cast<std::size_t>(-1)) {
+            conversionFailed(conversionErrno);
+        }
+        result.resize(result.size() - outLeft);
+        return result;
     }
-    // Every byte of a single-byte or multi-byte charset needs at most four
-    // bytes of UTF-8.
-    std::string result(source.size() * 4, '\0');
-    char* in = const_cast<char*>(source.data());
-    std::size_t inLeft = source.size();
-    char* out = result.data();
-    std::size_t outLeft = result.size();
-    const std::size_t converted = ::iconv(converter, &in, &inLeft, &out, &outLeft);
-    const int conversionErrno = errno;
-    ::iconv_close(converter);
-    if (converted == static_cast<std::size_t>(-1)) {
-        conversionFailed(conversionErrno);
+
+    locale_t locale;
+};
+
+SystemHost::SystemHost(TemporaryFileWatch* watch) noexcept : watch_(watch) {}
+
+SystemHost::~SystemHost() = default;
+
+std::string SystemHost::systemErrorText(std::uint32_t code) {
+    // Loaded when the first system text is needed, so that a run which
+    // prints none opens no locale file; the process's locale stays as it is.
+    if (!errorTexts_) {
+        errorTexts_ = std::make_unique<ErrorTexts>();
     }
-    result.resize(result.size() - outLeft);
-    return result;
+    return errorTexts_->textAt(code, 0);
 }
 
 }  // namespace vantok::system

@@ -15,7 +15,7 @@
 #include "core/fileio/utf8.h"
 #include "host/linux/folder_names.h"
 #include "host/linux/paths.h"
-#include "host/linux/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 

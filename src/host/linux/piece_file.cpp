@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "host/linux/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 

@@ -14,7 +14,7 @@
 
 #include "core/exception.h"
 #include "host/linux/posix_io.h"
-#include "host/linux/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 

@@ -15,7 +15,7 @@
 #include "core/exception.h"
 #include "host/linux/paths.h"
 #include "host/linux/posix_io.h"
-#include "host/linux/system_host.h"
+#include "host/system_host.h"
 #include "host/linux/temporary_name.h"
 
 namespace vantok::system {

@@ -2,7 +2,7 @@
 // GetStdHandle; a character device counts as a terminal.
 #include <windows.h>
 
-#include "host/win32/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 

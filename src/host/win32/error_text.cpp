@@ -4,10 +4,17 @@
 
 #include <memory>
 
+#include "host/system_host.h"
 #include "host/win32/file_calls.h"
-#include "host/win32/system_host.h"
 
 namespace vantok::system {
+
+// Windows' texts need nothing made for them.
+struct SystemHost::ErrorTexts {};
+
+SystemHost::SystemHost(TemporaryFileWatch* watch) noexcept : watch_(watch) {}
+
+SystemHost::~SystemHost() = default;
 
 std::string SystemHost::systemErrorText(std::uint32_t code) { return errorText(code, 0); }
 
@@ -15,10 +22,10 @@ std::string SystemHost::systemErrorText(std::uint32_t code) { return errorText(c
 
 namespace vantok {
 
-std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* /*watch*/) {
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch) {
     // The kind of file calls is fixed here, before any file is touched.
     system::fileCalls();
-    return std::make_unique<system::SystemHost>();
+    return std::make_unique<system::SystemHost>(watch);
 }
 
 }  // namespace vantok

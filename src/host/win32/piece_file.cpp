@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "host/win32/file_calls.h"
-#include "host/win32/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 

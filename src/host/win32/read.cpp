@@ -13,7 +13,7 @@
 #include "core/exception.h"
 #include "host/win32/file_calls.h"
 #include "host/win32/paths.h"
-#include "host/win32/system_host.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 

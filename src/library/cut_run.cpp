@@ -1,4 +1,5 @@
-#include "commands/vantok/run.h"
+// vantok's run over its arguments, with per-file containment.
+#include "vantok/vantok.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "commands/join/join.h"
+#include "library/join.h"
 
 #include <cstring>
 #include <numeric>

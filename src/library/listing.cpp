@@ -1,4 +1,4 @@
-#include "commands/list/listing.h"
+#include "library/listing.h"
 
 #include <algorithm>
 #include <cstring>
