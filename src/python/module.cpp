@@ -1,0 +1,521 @@
+// vantok for Python: the module vantok._vantok, which the package vantok
+// re-exports. Each call is one run of a command (vantok, vantok-list
+// --json, vantok-join) on a system host and a console of its own, or one of
+// the runs in memory, with the GIL released while the library works; the
+// module keeps no state but the JoinError class (and, in each thread, the
+// cut it is running), so any number of threads may call it at once.
+//
+// Names go to the library as the bytes the command line would give it:
+// os.fspath, then os.fsencode for a str (surrogateescape, so that a name
+// that is not UTF-8 keeps its bytes). Lines and names come back as str
+// decoded as os.fsdecode decodes them.
+#include <Python.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vantok/vantok.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// Console streams that keep what a run prints. A write that runs out of
+// memory says so, as a failed write, and is reported once the run is over.
+class KeptStreams final : public vantok::ConsoleStreams {
+public:
+    explicit KeptStreams(bool terminal = false) noexcept : terminal_(terminal) {}
+
+    std::string_view lineEnd() const noexcept override { return "\n"; }
+    bool standardOutputIsTerminal() noexcept override { return terminal_; }
+    bool writeStandardOutput(std::string_view bytes) noexcept override { return keep(out, bytes); }
+    bool writeStandardError(std::string_view bytes) noexcept override { return keep(err, bytes); }
+
+    // Raises OutOfMemoryException when a write could not be kept.
+    void requireKept() const {
+        if (short_) {
+            throw vantok::OutOfMemoryException();
+        }
+    }
+
+    std::string out;
+    std::string err;
+
+private:
+    bool keep(std::string& kept, std::string_view bytes) noexcept {
+        try {
+            kept.append(bytes);
+            return true;
+        } catch (const std::bad_alloc&) {
+            short_ = true;
+            return false;
+        }
+    }
+
+    bool terminal_;
+    bool short_ = false;
+};
+
+// The class of a join's refusal, made once when the module is imported.
+PyObject* joinErrorClass = nullptr;
+
+[[noreturn]] void raiseMemoryError() {
+    PyErr_NoMemory();
+    throw py::error_already_set();
+}
+
+// text as os.fsdecode decodes it.
+py::str decoded(std::string_view text) {
+    PyObject* object =
+        PyUnicode_DecodeFSDefaultAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    if (object == nullptr) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::str>(object);
+}
+
+py::bytes bytesOf(std::string_view bytes) { return {bytes.data(), bytes.size()}; }
+
+// OSError(code, text), as the subclass that Python makes of it for code.
+[[noreturn]] void raiseOSError(int code, const py::str& text) {
+    const py::object instance = py::reinterpret_borrow<py::object>(PyExc_OSError)(code, text);
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())), instance.ptr());
+    throw py::error_already_set();
+}
+
+[[noreturn]] void raiseOSError(const vantok::FileException& error) {
+    raiseOSError(static_cast<int>(error.errorCode()), decoded(error.msg()));
+}
+
+// work(), with what the library raises past a command's own lines given to
+// Python: memory exhaustion as MemoryError, a file's failure as OSError
+// with its errno, anything else of the error family as RuntimeError with
+// the text the command's "Error: " line would show.
+template <typename Work>
+auto libraryCall(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const vantok::OutOfMemoryException&) {
+        raiseMemoryError();
+    } catch (const std::bad_alloc&) {
+        raiseMemoryError();
+    } catch (const vantok::FileException& error) {
+        raiseOSError(error);
+    } catch (const vantok::Exception& error) {
+        PyErr_SetObject(PyExc_RuntimeError, decoded(error.displayText()).ptr());
+        throw py::error_already_set();
+    }
+}
+
+std::string typeName(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
+
+// A name argument as the command line would give it: os.fspath, and
+// os.fsencode for a str. A zero byte, which no command-line argument can
+// hold, is refused as os functions refuse it.
+std::string nameBytes(py::handle value, const std::string& what) {
+    PyObject* path = PyOS_FSPath(value.ptr());
+    if (path == nullptr) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError) != 0) {
+            PyErr_Clear();
+            throw py::type_error(what + " must be str, bytes or os.PathLike, not " +
+                                 typeName(value));
+        }
+        throw py::error_already_set();
+    }
+    py::object bytes = py::reinterpret_steal<py::object>(path);
+    if (PyUnicode_Check(path) != 0) {
+        PyObject* encoded = PyUnicode_EncodeFSDefault(path);
+        if (encoded == nullptr) {
+            throw py::error_already_set();
+        }
+        bytes = py::reinterpret_steal<py::object>(encoded);
+    }
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0) {
+        throw py::error_already_set();
+    }
+    std::string name(data, static_cast<std::size_t>(size));
+    if (name.find('\0') != std::string::npos) {
+        throw py::value_error(what + " holds a zero byte");
+    }
+    return name;
+}
+
+std::vector<std::string> nameList(const py::args& paths, const std::string& function) {
+    std::vector<std::string> names;
+    names.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        names.push_back(
+            nameBytes(paths[i], function + ": path " + std::to_string(i + 1)));
+    }
+    return names;
+}
+
+// A bytes-like argument's bytes, held (and a bytearray kept from resizing)
+// for as long as the object lives.
+class HeldBytes {
+public:
+    HeldBytes(py::handle value, const std::string& what) {
+        if (PyObject_GetBuffer(value.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+            if (PyErr_ExceptionMatches(PyExc_TypeError) != 0) {
+                PyErr_Clear();
+                throw py::type_error(what + " must be a bytes-like object, not " +
+                                     typeName(value));
+            }
+            throw py::error_already_set();
+        }
+    }
+    HeldBytes(const HeldBytes&) = delete;
+    HeldBytes& operator=(const HeldBytes&) = delete;
+    ~HeldBytes() { PyBuffer_Release(&view_); }
+
+    std::string_view bytes() const noexcept {
+        return {static_cast<const char*>(view_.buf), static_cast<std::size_t>(view_.len)};
+    }
+
+private:
+    Py_buffer view_{};
+};
+
+// Parses the JSON record of a listing into a dict.
+py::object record(const py::object& loads, std::string_view line) { return loads(bytesOf(line)); }
+
+// The size of a file that data begins, as the page's calls take it: the
+// data's length unless given; data must hold all of it or, for a larger
+// file, at least the bytes that vantok reads.
+std::uint64_t fileSize(const py::object& size, std::string_view data, const std::string& function) {
+    if (size.is_none()) {
+        return data.size();
+    }
+    if (PyLong_Check(size.ptr()) == 0 || PyBool_Check(size.ptr()) != 0) {
+        throw py::type_error(function + ": size must be an int or None, not " + typeName(size));
+    }
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(size.ptr(), &overflow);
+    if (overflow != 0 || value < 0) {
+        throw py::value_error(function + ": size must be a file size, from 0 up");
+    }
+    const auto given = static_cast<std::uint64_t>(value);
+    const std::uint64_t needed = given < vantok::kContainerReadLimit ? given
+                                                                       : vantok::kContainerReadLimit;
+    if (data.size() < needed) {
+        throw py::value_error(function +
+                              ": data must begin a file of that size, up to READ_LIMIT bytes");
+    }
+    return given;
+}
+
+// What vantok reads of a file of size bytes that data begins.
+std::string_view headOf(std::string_view data, std::uint64_t size) {
+    const std::uint64_t count =
+        std::min<std::uint64_t>({data.size(), vantok::kContainerReadLimit, size});
+    return data.substr(0, static_cast<std::size_t>(count));
+}
+
+// ---------------------------------------------------------------------------
+// The runs on the system's files.
+
+py::list listFiles(const py::args& paths) {
+    const std::vector<std::string> names = nameList(paths, "vantok.list");
+    const std::string printed = libraryCall([&] {
+        const py::gil_scoped_release release;
+        const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+        KeptStreams streams;
+        vantok::Console console(streams);
+        vantok::printListings(*host, console, names, true);
+        console.flushOutput();
+        streams.requireKept();
+        return std::move(streams.out);
+    });
+    const py::object loads = py::module_::import("json").attr("loads");
+    py::list records;
+    // One record a line, and JSON keeps every line feed of a name escaped.
+    std::string_view rest = printed;
+    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+        records.append(record(loads, rest.substr(0, end)));
+        rest.remove_prefix(end + 1);
+    }
+    return records;
+}
+
+// The run that cut() is in, for the call after each file, which takes no
+// argument: the console and where each file's printing ended.
+struct CutRun {
+    vantok::Console* console = nullptr;
+    KeptStreams* streams = nullptr;
+    std::vector<std::size_t> ends;  // reserved for every file: pushing never allocates
+};
+thread_local CutRun* currentCut = nullptr;
+
+void endOfFile() noexcept {
+    CutRun& run = *currentCut;
+    run.console->flushOutput();
+    run.ends.push_back(run.streams->out.size());
+}
+
+py::list cutFiles(const py::args& paths) {
+    std::vector<std::string> args = {"vantok"};
+    const std::vector<std::string> names = nameList(paths, "vantok.cut");
+    args.insert(args.end(), names.begin(), names.end());
+    // Each file prints at most one line, and a name may hold a line feed:
+    // the lines are told apart by where each file's printing ends.
+    std::vector<std::string> lines = libraryCall([&] {
+        const py::gil_scoped_release release;
+        const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+        KeptStreams streams;
+        vantok::Console console(streams);
+        CutRun run{&console, &streams, {}};
+        run.ends.reserve(names.size());
+        currentCut = &run;
+        try {
+            vantok::runArguments(*host, console, args, endOfFile);
+        } catch (...) {
+            currentCut = nullptr;
+            throw;
+        }
+        currentCut = nullptr;
+        console.flushOutput();
+        streams.requireKept();
+        std::vector<std::string> found;
+        std::size_t start = 0;
+        for (const std::size_t end : run.ends) {
+            if (end > start) {
+                // Less the line end.
+                found.push_back(streams.out.substr(start, end - start - 1));
+            }
+            start = end;
+        }
+        return found;
+    });
+    py::list result;
+    for (const std::string& line : lines) {
+        result.append(decoded(line));
+    }
+    return result;
+}
+
+[[noreturn]] void raiseJoinError(const vantok::Exception& error) {
+    const py::object instance =
+        py::reinterpret_borrow<py::object>(joinErrorClass)(decoded(error.displayText()));
+    const auto* fileError = dynamic_cast<const vantok::FileException*>(&error);
+    // A file the join refuses by its kind carries no system error: code 0.
+    instance.attr("errno") = fileError != nullptr && fileError->errorCode() != 0
+                                 ? py::object(py::int_(static_cast<int>(fileError->errorCode())))
+                                 : py::object(py::none());
+    PyErr_SetObject(joinErrorClass, instance.ptr());
+    throw py::error_already_set();
+}
+
+// work(), a join, with its refusals raised as JoinError.
+template <typename Work>
+auto joinCall(Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const vantok::OutOfMemoryException&) {
+        raiseMemoryError();
+    } catch (const std::bad_alloc&) {
+        raiseMemoryError();
+    } catch (const vantok::Exception& error) {
+        raiseJoinError(error);
+    }
+}
+
+// Writes bytes to a binary stream, a raw one too, which may take part of
+// them at a time.
+void writeWhole(const py::object& stream, const std::string& bytes) {
+    const py::object write = stream.attr("write");
+    const py::memoryview view = py::memoryview::from_memory(bytes.data(),
+                                                            static_cast<Py_ssize_t>(bytes.size()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const py::object count = write(view[py::slice(static_cast<Py_ssize_t>(done),
+                                                      static_cast<Py_ssize_t>(bytes.size()), 1)]);
+        if (count.is_none()) {
+            raiseOSError(EAGAIN, py::str("vantok.join: sys.stdout.buffer would block"));
+        }
+        done += count.cast<std::size_t>();
+    }
+}
+
+void joinFiles(const py::object& baseValue, const py::object& outputValue, const py::object& force) {
+    const std::string base = nameBytes(baseValue, "vantok.join: base");
+    const std::string output = nameBytes(outputValue, "vantok.join: output");
+    if (PyBool_Check(force.ptr()) == 0) {
+        throw py::type_error("vantok.join: force must be a bool, not " + typeName(force));
+    }
+    const bool mayReplace = force.ptr() == Py_True;
+    // "-" is standard output, as for the command: here, sys.stdout's binary
+    // buffer, so that a program's own redirection of sys.stdout holds.
+    const bool toStandardOutput = output == "-";
+    py::object stdoutText;
+    py::object stdoutBinary;
+    bool terminal = false;
+    if (toStandardOutput) {
+        stdoutText = py::module_::import("sys").attr("stdout");
+        if (stdoutText.is_none() || !py::hasattr(stdoutText, "buffer")) {
+            throw py::value_error(
+                "vantok.join: output '-' is written to sys.stdout.buffer, and sys.stdout has none");
+        }
+        stdoutBinary = stdoutText.attr("buffer");
+        terminal = py::bool_(stdoutText.attr("isatty")());
+    }
+    const std::string container = joinCall([&] {
+        const py::gil_scoped_release release;
+        const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+        KeptStreams streams(terminal);
+        vantok::Console console(streams);
+        vantok::joinFiles(*host, console, base, output, mayReplace);
+        console.flushOutput();
+        streams.requireKept();
+        return std::move(streams.out);
+    });
+    if (toStandardOutput) {
+        // What was printed as text before goes out first.
+        stdoutText.attr("flush")();
+        writeWhole(stdoutBinary, container);
+        stdoutBinary.attr("flush")();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The runs in memory.
+
+py::object listBytes(const py::object& nameValue, const py::object& data, const py::object& size) {
+    const std::string name = nameBytes(nameValue, "vantok.list_bytes: name");
+    const HeldBytes held(data, "vantok.list_bytes: data");
+    const std::uint64_t fileBytes = fileSize(size, held.bytes(), "vantok.list_bytes");
+    const std::string_view head = headOf(held.bytes(), fileBytes);
+    const std::string line = libraryCall([&] {
+        const py::gil_scoped_release release;
+        return vantok::listInMemory(name, head, fileBytes);
+    });
+    return record(py::module_::import("json").attr("loads"), line);
+}
+
+py::tuple cutBytes(const py::object& nameValue, const py::object& data, const py::object& size) {
+    const std::string name = nameBytes(nameValue, "vantok.cut_bytes: name");
+    const HeldBytes held(data, "vantok.cut_bytes: data");
+    const std::uint64_t fileBytes = fileSize(size, held.bytes(), "vantok.cut_bytes");
+    const std::string_view head = headOf(held.bytes(), fileBytes);
+    const vantok::CutInMemory cut = libraryCall([&] {
+        const py::gil_scoped_release release;
+        return vantok::cutInMemory(name, head, fileBytes);
+    });
+    py::list files;
+    for (const auto& [file, bytes] : cut.files) {
+        files.append(py::make_tuple(decoded(file), bytesOf(bytes)));
+    }
+    return py::make_tuple(cut.line ? py::object(decoded(*cut.line)) : py::object(py::none()),
+                          files);
+}
+
+py::bytes joinBytes(const py::object& piecesValue, const py::object& baseValue) {
+    const std::string base = nameBytes(baseValue, "vantok.join_bytes: base");
+    const py::object sequence = py::reinterpret_steal<py::object>(
+        PySequence_Fast(piecesValue.ptr(), "vantok.join_bytes: pieces must be a sequence"));
+    if (!sequence) {
+        throw py::error_already_set();
+    }
+    if (PySequence_Fast_GET_SIZE(sequence.ptr()) != static_cast<Py_ssize_t>(vantok::kPieceCount)) {
+        throw py::type_error("vantok.join_bytes: pieces must be a sequence of the 24 pieces, not " +
+                             std::to_string(PySequence_Fast_GET_SIZE(sequence.ptr())));
+    }
+    std::vector<std::unique_ptr<HeldBytes>> held;
+    std::array<std::string_view, vantok::kPieceCount> pieces;
+    for (std::size_t k = 0; k < vantok::kPieceCount; ++k) {
+        held.push_back(std::make_unique<HeldBytes>(
+            PySequence_Fast_GET_ITEM(sequence.ptr(), static_cast<Py_ssize_t>(k)),
+            "vantok.join_bytes: piece " + std::to_string(k)));
+        pieces[k] = held.back()->bytes();
+    }
+    const std::string container = joinCall([&] {
+        const py::gil_scoped_release release;
+        return vantok::joinInMemory(base, pieces);
+    });
+    return bytesOf(container);
+}
+
+py::str baseNameOf(const py::object& nameValue) {
+    return decoded(vantok::baseName(nameBytes(nameValue, "vantok.base_name: name")));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_vantok, module) {
+    // The docstrings below begin with the signatures, as the stub has them.
+    py::options options;
+    options.disable_function_signatures();
+
+    module.doc() = "The vantok commands' runs, for the package vantok, which re-exports them.";
+    module.attr("__version__") = VANTOK_VERSION;
+    module.attr("READ_LIMIT") = vantok::kContainerReadLimit;
+
+    const py::dict attributes;
+    attributes["errno"] = py::none();
+    joinErrorClass = PyErr_NewExceptionWithDoc(
+        "vantok.JoinError",
+        "A join refused or failed. str(error) is exactly what vantok-join prints\n"
+        "after \"vantok-join: \"; errno is the system's error number when the\n"
+        "system refused a file, None for vantok-join's own refusals.",
+        PyExc_Exception, attributes.ptr());
+    if (joinErrorClass == nullptr) {
+        throw py::error_already_set();
+    }
+    module.add_object("JoinError", py::handle(joinErrorClass));
+
+    module.def("list", &listFiles,
+               "list(*paths) -> list[dict]\n\n"
+               "What vantok would do with each file, as one dry run that writes nothing:\n"
+               "a dict for each path, equal to json.loads of the line that\n"
+               "vantok-list --json prints for it. A later path that names an earlier\n"
+               "one's piece is read as that piece would be. Names that are not UTF-8\n"
+               "appear as the command's JSON has them, with U+FFFD for each bad byte.");
+    module.def("cut", &cutFiles,
+               "cut(*paths) -> list[str]\n\n"
+               "Runs vantok over the paths, in order, writing the same piece files:\n"
+               "returns the lines it prints, each without its line end (a name's own\n"
+               "line feed stays in its line). A file cut without failure prints none.");
+    module.def("join", &joinFiles, py::arg("base"), py::arg("output"), py::arg("force") = false,
+               "join(base, output, force=False) -> None\n\n"
+               "Rebuilds the container from the piece files BASE.000 to BASE.017 and\n"
+               "writes it to OUTPUT as vantok-join does: whole or not at all, an existing\n"
+               "OUTPUT replaced only with force=True. Raises JoinError, whose text is\n"
+               "what vantok-join prints after \"vantok-join: \". OUTPUT '-' writes the\n"
+               "container to sys.stdout.buffer, refused (JoinError) when sys.stdout is\n"
+               "a terminal.");
+    module.def("list_bytes", &listBytes, py::arg("name"), py::arg("data"),
+               py::arg("size") = py::none(),
+               "list_bytes(name, data, size=None) -> dict\n\n"
+               "list() of one file NAME holding data, no file touched: the page's\n"
+               "vantok.list. For a file larger than READ_LIMIT, data may be its first\n"
+               "READ_LIMIT bytes and size its size.");
+    module.def("cut_bytes", &cutBytes, py::arg("name"), py::arg("data"),
+               py::arg("size") = py::none(),
+               "cut_bytes(name, data, size=None) -> tuple[str | None, list[tuple[str, bytes]]]\n\n"
+               "What vantok NAME does with a file holding data, no file touched: the\n"
+               "line it prints (None when it prints none) and the files it writes, in\n"
+               "the order it opens them, as (name, bytes); a piece the cut fails on is\n"
+               "there, empty. The page's vantok.cut; size as for list_bytes.");
+    module.def("join_bytes", &joinBytes, py::arg("pieces"), py::arg("base"),
+               "join_bytes(pieces, base) -> bytes\n\n"
+               "The container that vantok-join BASE OUTPUT writes from the 24 pieces\n"
+               "(bytes-like, piece k being BASE's piece file k), no file touched, or\n"
+               "JoinError naming BASE's pieces as vantok-join does. The page's\n"
+               "vantok.join; it passes base_name of the container's name as base.");
+    module.def("base_name", &baseNameOf, py::arg("name"),
+               "base_name(name) -> str\n\n"
+               "The base of the piece files that vantok writes for name: its text\n"
+               "before the first '.', wherever that stands ('d.x/a.bin' gives 'd').");
+}

@@ -1,0 +1,56 @@
+"""The Python module's tests: the module of a build (BUILD/python, on
+PYTHONPATH) against the same build's commands (VANTOK_BUILD=BUILD), on real
+files in each test's own temporary folder. tests/python/run sets both."""
+
+import json
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+import vantok
+
+BUILD = Path(os.environ["VANTOK_BUILD"]).resolve()
+ROOT = Path(__file__).resolve().parents[2]
+
+
+def pytest_configure(config):
+    # The module under test is the build's, never one installed elsewhere.
+    module = Path(vantok.__file__).resolve()
+    if BUILD not in module.parents:
+        raise pytest.UsageError(f"vantok comes from {module}, not from the build {BUILD}")
+
+
+class Commands:
+    """The built vantok, vantok-list and vantok-join, run in a folder."""
+
+    def run(self, command, args, folder, stdin=subprocess.DEVNULL):
+        return subprocess.run([BUILD / command, *args], cwd=folder, capture_output=True,
+                              stdin=stdin, timeout=60)
+
+    def cut(self, args, folder):
+        """vantok's standard output, which is all it prints for these runs."""
+        result = self.run("vantok", args, folder)
+        assert (result.returncode, result.stderr) == (0, b"")
+        return result.stdout
+
+    def list(self, args, folder):
+        result = self.run("vantok-list", ["--json", "--", *args], folder)
+        assert result.returncode in (0, 1), result.stderr
+        return [json.loads(line) for line in result.stdout.splitlines()]
+
+    def join(self, base, output, folder, force=False):
+        """(status, stdout, what vantok-join prints after "vantok-join: ")."""
+        result = self.run("vantok-join", [*(["--force"] if force else []), "--", base, output],
+                          folder)
+        error = result.stderr
+        if error:
+            assert error.startswith(b"vantok-join: ") and error.endswith(b"\n"), error
+            error = error[len(b"vantok-join: "):-1]
+        return result.returncode, result.stdout, error
+
+
+@pytest.fixture
+def commands():
+    return Commands()

@@ -1,0 +1,152 @@
+"""The package around the module: its stub against the module (mypy's
+stubtest) and in use (mypy --strict), and the wheel that
+scripts/python-wheel writes from the build: its records, its bytes, and its
+install with pip, offline, into a fresh virtual environment."""
+
+import base64
+import csv
+import hashlib
+import io
+import os
+import re
+import subprocess
+import sys
+import textwrap
+import zipfile
+from pathlib import Path
+
+import pytest
+
+import vantok
+from conftest import BUILD, ROOT
+from corpus import GOOD
+
+PACKAGE = BUILD / "python" / "vantok"
+
+
+def run(args, folder, **env):
+    """args in folder, with nothing of the test's own Python setup."""
+    clean = {key: value for key, value in os.environ.items()
+             if not key.startswith(("PYTHON", "PIP_", "MYPY"))}
+    clean.update(HOME=str(folder), PIP_DISABLE_PIP_VERSION_CHECK="1", **env)
+    return subprocess.run(args, cwd=folder, env=clean, capture_output=True, text=True,
+                          timeout=300)
+
+
+def test_the_stub_matches_the_module(tmp_path):
+    config = tmp_path / "mypy.ini"
+    config.write_text("[mypy]\ncache_dir = /dev/null\n")
+    result = run([sys.executable, "-m", "mypy.stubtest", "--mypy-config-file", str(config),
+                  "vantok"], tmp_path, MYPYPATH=str(PACKAGE.parent), PYTHONPATH=str(PACKAGE.parent))
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+GOOD_USE = """\
+    import os
+    from pathlib import Path
+    import vantok
+
+    records: list[dict[str, object]] = vantok.list("a.bin", b"b.bin", Path("c.bin"))
+    lines: list[str] = vantok.cut(os.fsencode("a.bin"))
+    vantok.join("a", Path("out.bin"), force=True)
+    line, files = vantok.cut_bytes("a.bin", bytearray(b"x"), size=None)
+    shown: str | None = line
+    names: list[str] = [name for name, _ in files]
+    data: bytes = vantok.join_bytes([memoryview(piece) for _, piece in files], base="a")
+    record: dict[str, object] = vantok.list_bytes("a.bin", data, 1)
+    try:
+        vantok.join("a", "-")
+    except vantok.JoinError as error:
+        code: int | None = error.errno
+    limit: int = vantok.READ_LIMIT
+    version: str = vantok.__version__ + vantok.base_name("d.x/a.bin")
+"""
+
+# Each line is a call that the stub must reject.
+BAD_USE = """\
+    vantok.cut(1)
+    vantok.join("a", "b", force="yes")
+    vantok.cut_bytes("a.bin", "text")
+    vantok.join_bytes(b"pieces", base="a")
+    line: str = vantok.cut_bytes("a.bin", b"")[0]
+    code: str = vantok.JoinError("x").errno
+"""
+
+
+def test_the_stub_types_real_use(tmp_path):
+    (tmp_path / "good.py").write_text(textwrap.dedent(GOOD_USE))
+    (tmp_path / "bad.py").write_text("import vantok\n" + textwrap.dedent(BAD_USE))
+    env = {"MYPYPATH": str(PACKAGE.parent)}
+    mypy = [sys.executable, "-m", "mypy", "--strict", "--cache-dir", "/dev/null"]
+    good = run(mypy + ["good.py"], tmp_path, **env)
+    assert good.returncode == 0, good.stdout
+    bad = run(mypy + ["bad.py"], tmp_path, **env)
+    flagged = {int(line) for line in re.findall(r"^bad\.py:(\d+): error", bad.stdout, re.M)}
+    assert flagged == set(range(2, 2 + BAD_USE.count("\n"))), bad.stdout
+
+
+def make_wheel(out):
+    out.mkdir()
+    result = run([sys.executable, str(ROOT / "scripts" / "python-wheel"), str(PACKAGE),
+                  vantok.__version__, str(ROOT / "LICENSE"), str(out)], out,
+                 SOURCE_DATE_EPOCH="1700000000")
+    assert result.returncode == 0, result.stderr
+    return out / result.stdout.strip()
+
+
+@pytest.fixture
+def wheel(tmp_path):
+    return make_wheel(tmp_path / "wheel")
+
+
+def test_the_wheel_holds_the_package_and_its_records(wheel, tmp_path):
+    suffix = f"cp{sys.version_info.major}{sys.version_info.minor}"
+    assert wheel.name == f"vantok-{vantok.__version__}-{suffix}-{suffix}-linux_x86_64.whl"
+    info = f"vantok-{vantok.__version__}.dist-info"
+    with zipfile.ZipFile(wheel) as archive:
+        names = archive.namelist()
+        extension = next(name for name in names if name.endswith(".so"))
+        assert names == ["vantok/__init__.py", "vantok/__init__.pyi", extension,
+                         "vantok/py.typed", f"{info}/LICENSE", f"{info}/METADATA",
+                         f"{info}/WHEEL", f"{info}/RECORD"]
+        assert archive.read(extension) == (PACKAGE / Path(extension).name).read_bytes()
+        assert {entry.date_time for entry in archive.infolist()} == {(2023, 11, 14, 22, 13, 20)}
+        records = list(csv.reader(io.StringIO(archive.read(f"{info}/RECORD").decode())))
+        assert [record[0] for record in records] == names
+        assert records[-1] == [f"{info}/RECORD", "", ""]
+        for name, digest, size in records[:-1]:
+            data = archive.read(name)
+            expected = base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=")
+            assert (digest, int(size)) == ("sha256=" + expected.decode(), len(data)), name
+        metadata = archive.read(f"{info}/METADATA").decode()
+        assert f"\nVersion: {vantok.__version__}\n" in metadata
+        assert f"\nTag: {suffix}-{suffix}-linux_x86_64\n" in archive.read(f"{info}/WHEEL").decode()
+    assert make_wheel(tmp_path / "again").read_bytes() == wheel.read_bytes()
+
+
+def test_the_wheel_installs_offline_in_a_fresh_venv(wheel, tmp_path):
+    venv = tmp_path / "venv"
+    made = run([sys.executable, "-m", "venv", str(venv)], tmp_path)
+    assert made.returncode == 0, made.stderr
+    python = str(venv / "bin" / "python")
+    installed = run([python, "-m", "pip", "install", "--no-index", "--no-cache-dir", str(wheel)],
+                    tmp_path)
+    assert installed.returncode == 0, installed.stdout + installed.stderr
+
+    work = tmp_path / "work"
+    work.mkdir()
+    (work / "a.bin").write_bytes(GOOD)
+    used = run([python, "-c", textwrap.dedent("""
+        import importlib.metadata, os, vantok
+        print(vantok.__file__)
+        print(importlib.metadata.version("vantok"), vantok.__version__)
+        print(vantok.cut("a.bin", "missing.bin"))
+        print(os.path.exists(os.path.join(os.path.dirname(vantok.__file__), "py.typed")))
+    """)], work)
+    assert used.returncode == 0, used.stderr
+    location, versions, lines, typed = used.stdout.splitlines()
+    assert Path(location).is_relative_to(venv)
+    assert versions == f"{vantok.__version__} {vantok.__version__}"
+    assert lines == "['catch missing.bin: No such file or directory']"
+    assert typed == "True"
+    assert (work / "a.017").read_bytes() == GOOD[-10:]
