@@ -517,16 +517,30 @@ private:
 // ---------------------------------------------------------------------------
 // The runs.
 
+// Told as each file of a cut is done, once its line, if any, is on the
+// console: vantok sets memory aside again there, a caller may tell one
+// file's line from the next.
+class CutObserver {
+public:
+    virtual void fileDone() noexcept = 0;
+
+protected:
+    CutObserver() = default;
+    CutObserver(const CutObserver&) = default;
+    CutObserver& operator=(const CutObserver&) = default;
+    ~CutObserver() = default;
+};
+
 // vantok's run over args, entry 0 being the program's name: every later
 // entry is one container file on host, in order, its line, if any, on
 // console ("length too short!", or "catch " and the failure's msg). The
 // run goes on after each file's failure; memory that runs out is reported
 // as OutOfMemoryException is, whether the allocation raised it or
-// std::bad_alloc. afterEachFile, if given, is called once each file is
-// done. Returns 0. Raises ArrayBoundsError 7 when args holds no entry at
-// all, and whatever is raised while a "catch " line is formed.
+// std::bad_alloc. observer, if given, is told as each file is done.
+// Returns 0. Raises ArrayBoundsError 7 when args holds no entry at all,
+// and whatever is raised while a "catch " line is formed.
 int runArguments(Host& host, Console& console, std::span<const std::string> args,
-                 void (*afterEachFile)() noexcept = nullptr);
+                 CutObserver* observer = nullptr);
 
 // vantok-list's run: what vantok would do with each file, as one dry run
 // on host that writes nothing, on console as JSON Lines (one record a

@@ -10,7 +10,7 @@
 namespace vantok {
 
 int runArguments(Host& host, Console& console, std::span<const std::string> args,
-                 void (*afterEachFile)() noexcept) {
+                 CutObserver* observer) {
     if (args.empty()) {
         raiseBoundsError(kCheckArgumentList);
     }
@@ -26,8 +26,8 @@ int runArguments(Host& host, Console& console, std::span<const std::string> args
         } catch (const std::bad_alloc&) {
             console.printLine(failureLine(OutOfMemoryException()));
         }
-        if (afterEachFile != nullptr) {
-            afterEachFile();
+        if (observer != nullptr) {
+            observer->fileDone();
         }
     }
     return 0;

@@ -2,8 +2,8 @@
 // re-exports. Each call is one run of a command (vantok, vantok-list
 // --json, vantok-join) on a system host and a console of its own, or one of
 // the runs in memory, with the GIL released while the library works; the
-// module keeps no state but the JoinError class (and, in each thread, the
-// cut it is running), so any number of threads may call it at once.
+// module keeps no state but the JoinError class, so any number of threads
+// may call it at once.
 //
 // Names go to the library as the bytes the command line would give it:
 // os.fspath, then os.fsencode for a str (surrogateescape, so that a name
@@ -250,20 +250,26 @@ py::list listFiles(const py::args& paths) {
     return records;
 }
 
-// The run that cut() is in, for the call after each file, which takes no
-// argument: the console and where each file's printing ended.
-struct CutRun {
-    vantok::Console* console = nullptr;
-    KeptStreams* streams = nullptr;
-    std::vector<std::size_t> ends;  // reserved for every file: pushing never allocates
-};
-thread_local CutRun* currentCut = nullptr;
+// Where each file's printing ended in a cut, told after each file.
+class FileEnds final : public vantok::CutObserver {
+public:
+    FileEnds(vantok::Console& console, const KeptStreams& streams, std::size_t files)
+        : console_(console), streams_(streams) {
+        // Reserved for every file: pushing never allocates.
+        ends.reserve(files);
+    }
 
-void endOfFile() noexcept {
-    CutRun& run = *currentCut;
-    run.console->flushOutput();
-    run.ends.push_back(run.streams->out.size());
-}
+    void fileDone() noexcept override {
+        console_.flushOutput();
+        ends.push_back(streams_.out.size());
+    }
+
+    std::vector<std::size_t> ends;
+
+private:
+    vantok::Console& console_;
+    const KeptStreams& streams_;
+};
 
 py::list cutFiles(const py::args& paths) {
     std::vector<std::string> args = {"vantok"};
@@ -276,21 +282,13 @@ py::list cutFiles(const py::args& paths) {
         const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
         KeptStreams streams;
         vantok::Console console(streams);
-        CutRun run{&console, &streams, {}};
-        run.ends.reserve(names.size());
-        currentCut = &run;
-        try {
-            vantok::runArguments(*host, console, args, endOfFile);
-        } catch (...) {
-            currentCut = nullptr;
-            throw;
-        }
-        currentCut = nullptr;
+        FileEnds fileEnds(console, streams, names.size());
+        vantok::runArguments(*host, console, args, &fileEnds);
         console.flushOutput();
         streams.requireKept();
         std::vector<std::string> found;
         std::size_t start = 0;
-        for (const std::size_t end : run.ends) {
+        for (const std::size_t end : fileEnds.ends) {
             if (end > start) {
                 // Less the line end.
                 found.push_back(streams.out.substr(start, end - start - 1));

@@ -5,9 +5,12 @@
 
 namespace {
 
-// The memory an out-of-memory report took, set aside again where the
-// file's handling gave enough back.
-void setMemoryAsideAgain() noexcept { vantok::keepMemoryForErrors(); }
+// The memory an out-of-memory report took, set aside again after each file,
+// where the file's handling gave enough back.
+class MemoryForErrors final : public vantok::CutObserver {
+public:
+    void fileDone() noexcept override { vantok::keepMemoryForErrors(); }
+};
 
 }  // namespace
 
@@ -15,7 +18,8 @@ int main(int argc, char** argv) {
     return vantok::runTool(argc, argv,
                            [](vantok::Host& host, vantok::Console& console,
                               std::span<const std::string> args) {
+                               MemoryForErrors memoryForErrors;
                                return vantok::runArguments(host, console, args,
-                                                           setMemoryAsideAgain);
+                                                           &memoryForErrors);
                            });
 }
