@@ -3,7 +3,9 @@
 "use strict";
 
 (function () {
-  const { pieceCount, bytesText } = vantokPage;
+  const { pieceCount, numbers, utf8Length, bytesText, pieceRange } = vantokPage;
+  // The longest name that most file systems hold, in bytes.
+  const nameLimit = 255;
 
   // As much of a file as vantok reads: a large file is not read whole.
   async function readHead(file) {
@@ -32,24 +34,72 @@
     return result;
   }
 
-  function outcomeText(state) {
+  // The module's files are in memory, where a name has no limit. The piece
+  // names all have the same length: where it passes the limit, vantok
+  // fails at piece 0 and writes none. The piece whose name is too long, or
+  // null.
+  function nameTooLong(state) {
+    const first = state.cut.pieces[0];
+    return first && utf8Length(first.name) > nameLimit ? first : null;
+  }
+
+  // The data's end, in words: the file's, or the end of what was read.
+  function dataEnd(state) {
+    const read = state.bytes.length;
+    return state.size > read ? `the ${bytesText(read)} read` : `the file's ${bytesText(read)}`;
+  }
+
+  // Why a piece does not lie inside the data, as vantok's manual gives it.
+  function failureCause(state, piece) {
+    const read = state.bytes.length;
+    const at = (offset) => `byte ${numbers.format(offset)}`;
+    const causes = [];
+    if (piece.start >= read) {
+      causes.push(`starts at ${at(piece.start)}, at or beyond the end of ${dataEnd(state)}`);
+    }
+    if (piece.end < piece.start) {
+      causes.push(`ends at ${at(piece.end)}, before it starts`);
+    }
+    if (piece.end > read) {
+      causes.push(`ends at ${at(piece.end)}, beyond the end of ${dataEnd(state)}`);
+    }
+    return causes.join(" and ");
+  }
+
+  // After a cut: the bytes after the last piece, and for a large file what
+  // vantok reads of it.
+  function tailText(state) {
+    const after = state.size - state.listing.pieces[pieceCount - 1].end;
+    const large = state.size > state.bytes.length
+      ? `; it reads only the first ${bytesText(state.bytes.length)}, as far as the table can reach, and` : ";";
+    const lie = after === 1 ? "lies" : "lie";
+    return after > 0 ? `${large} the ${bytesText(after)} after the last piece ${lie} in no piece` : "";
+  }
+
+  // The outcome as parts of a sentence; asName gives a name as text or as
+  // a node.
+  function outcome(state, asName) {
     const { listing } = state;
     if (listing.outcome === "cut") {
-      const tail = listing.unused > 0 ? `; the last ${bytesText(listing.unused)} lie in no piece` : "";
-      return `vantok cuts it into its 24 pieces${tail}.`;
+      return [`vantok cuts it into its 24 pieces${tailText(state)}.`];
     }
     if (listing.outcome === "too short") {
-      return "vantok leaves it alone: a container holds more than the 48 bytes of its table.";
+      return [state.size === 0 ? "vantok leaves it alone: the file is empty."
+        : "vantok leaves it alone: a container holds more than the 48 bytes of its table."];
     }
     if (listing.failing) {
       const written = listing.pieces.length;
-      const before = written === 0 ? "writes no piece" : `writes pieces 0 to ${written - 1}`;
+      const before = written === 0 ? "writes no piece" : `writes ${pieceRange(0, written - 1)}`;
       const after = written + 1 < pieceCount ? "; the pieces after it are never written" : "";
-      return `vantok ${before}, creates ${listing.failing.name} empty and fails there: ` +
-        `that piece does not lie inside the data${after}.`;
+      return [`vantok ${before}, creates `, asName(listing.failing.name), ` empty and fails there: piece ${written} ` +
+        `${failureCause(state, listing.failing)}${after}.`];
     }
-    return "vantok cannot read it.";
+    return ["vantok cannot read it."];
   }
 
-  Object.assign(vantokPage, { readHead, examine, rows, outcomeText });
+  const outcomeText = (state) => outcome(state, vantokPage.isolated).join("");
+
+  Object.assign(vantokPage, {
+    nameLimit, readHead, examine, rows, nameTooLong, dataEnd, failureCause, outcome, outcomeText,
+  });
 })();

@@ -1,7 +1,8 @@
 // What the page's scripts share, loaded first: vantokPage, the one name
 // they add, through which each script hands its functions to the next; the
-// DOM helpers; and the words for sizes and pieces. The scripts run in the
-// order index.html lists them.
+// DOM helpers; names as the page shows them; the status line; and the
+// words for sizes and pieces. The scripts run in the order index.html
+// lists them.
 "use strict";
 
 const vantokPage = {};
@@ -10,6 +11,8 @@ const vantokPage = {};
   const svgSpace = "http://www.w3.org/2000/svg";
   const pieceCount = 24;
   const numbers = new Intl.NumberFormat("en");
+  const utf8 = new TextEncoder();
+  const status = document.getElementById("status");
 
   function element(tag, attributes = {}, ...children) {
     const node = document.createElement(tag);
@@ -32,13 +35,46 @@ const vantokPage = {};
     }
   }
 
+  const utf8Length = (text) => utf8.encode(text).length;
+
+  // A name is shown as vantok-list's text listing shows it: a backslash
+  // doubled, \n, \t and \r, the other controls (C0, DEL, C1) as the \xNN of
+  // their UTF-8 bytes. The page also shows so the characters that would
+  // hide or reorder a name's text: format characters (direction controls,
+  // zero-width characters, the byte-order mark) and the line and paragraph
+  // separators. U+202E is \xe2\x80\xae.
+  const escapes = { "\\": "\\\\", "\n": "\\n", "\t": "\\t", "\r": "\\r" };
+  const hiddenInName = /[\\\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/gu;
+  // A command's message has its names' controls escaped already.
+  const hiddenInMessage = /[\p{Cf}\p{Zl}\p{Zp}]/gu;
+  const byteEscapes = (c) => Array.from(utf8.encode(c), (b) => `\\x${b.toString(16).padStart(2, "0")}`).join("");
+  const shownName = (name) => name.replace(hiddenInName, (c) => escapes[c] ?? byteEscapes(c));
+  const shownMessage = (text) => text.replace(hiddenInMessage, byteEscapes);
+  // In the page a name stands apart from the text around it (<bdi>); in a
+  // tooltip or label, between U+2068 and U+2069, which isolate it too.
+  const nameNode = (name) => element("bdi", {}, shownName(name));
+  const isolated = (name) => `\u2068${shownName(name)}\u2069`;
+
+  // The status line: text and nodes (names as nameNode makes them).
+  function say(...parts) {
+    status.replaceChildren(...parts);
+  }
+
   function bytesText(count) {
     return `${numbers.format(count)} byte${count === 1 ? "" : "s"}`;
   }
 
-  function pieceSummary(piece) {
-    return `${piece.name}: bytes ${piece.start} to ${piece.end}, ${bytesText(piece.end - piece.start)}`;
+  function pieceRange(first, last) {
+    return first === last ? `piece ${first}` : `pieces ${first} to ${last}`;
   }
 
-  Object.assign(vantokPage, { pieceCount, numbers, element, svgElement, bytesText, pieceSummary });
+  function pieceSummary(piece) {
+    const size = piece.end < piece.start ? "ending before it starts" : bytesText(piece.end - piece.start);
+    return `${isolated(piece.name)}: bytes ${numbers.format(piece.start)} to ${numbers.format(piece.end)}, ${size}`;
+  }
+
+  Object.assign(vantokPage, {
+    pieceCount, numbers, element, svgElement, utf8Length, shownName, shownMessage, nameNode, isolated, say,
+    bytesText, pieceRange, pieceSummary,
+  });
 })();

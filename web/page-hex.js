@@ -3,7 +3,7 @@
 "use strict";
 
 (function () {
-  const { bytesText, rows } = vantokPage;
+  const { nameNode, bytesText, rows } = vantokPage;
   const hexLimit = 4096;
 
   function hexDump(bytes) {
@@ -26,9 +26,12 @@
     section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`)
       .forEach((node) => node.classList.add("selected"));
     const more = file.bytes.length > hexLimit ? `, the first ${bytesText(hexLimit)} shown` : "";
-    hex.caption.textContent = `${piece.name}: ${bytesText(file.bytes.length)}${more}`;
+    hex.caption.replaceChildren(nameNode(piece.name), `: ${bytesText(file.bytes.length)}${more}`);
     hex.pre.textContent = file.bytes.length === 0 ? "(empty)" : hexDump(file.bytes);
     hex.pre.hidden = false;
+    // Beside the table the bytes stay in view; below it they are brought
+    // there, as little as it takes.
+    hex.panel.scrollIntoView({ block: "nearest" });
   }
 
   Object.assign(vantokPage, { showBytes });

@@ -3,24 +3,34 @@
 "use strict";
 
 (function () {
-  const { pieceCount, element, svgElement, bytesText, pieceSummary, rows, outcomeText } = vantokPage;
+  const {
+    pieceCount, numbers, element, svgElement, isolated, bytesText, pieceRange, pieceSummary, rows, dataEnd,
+    failureCause, outcomeText,
+  } = vantokPage;
   const mapWidth = 1000;
+  const tableSize = 48;
+  const legendTexts = {
+    piece: "a piece", table: `the table (bytes 0 to ${tableSize})`, tail: "in no piece", failing: "the failing piece",
+    never: "never written", empty: "no byte at all",
+  };
 
+  // The map and its legend, of the kinds of box the map shows.
   function drawMap(state) {
     const entries = rows(state);
     // The bar is the data that vantok reads, the most its table can reach;
     // a failing piece that runs past it is cut off at its end.
-    const reach = Math.max(1, state.bytes.length,
-      ...entries.filter((row) => row.kind === "written").map((row) => row.piece.end));
+    const reach = Math.max(1, state.bytes.length);
     const x = (offset) => (Math.min(offset, reach) / reach) * mapWidth;
     const map = svgElement("svg", {
       class: "map",
       viewBox: `0 0 ${mapWidth} 56`,
       preserveAspectRatio: "none",
       role: "img",
-      "aria-label": `Map of ${state.name}: ${outcomeText(state)}`,
+      "aria-label": `Map of ${isolated(state.name)}: ${outcomeText(state)}`,
     });
-    const add = (attributes, tooltip) => {
+    const kinds = new Set();
+    const add = (kind, attributes, tooltip) => {
+      kinds.add(kind);
       const rect = svgElement("rect", attributes);
       const title = svgElement("title");
       title.textContent = tooltip;
@@ -29,43 +39,61 @@
       return rect;
     };
     if (entries.length === 0) {
-      add({ class: "data", x: 0, y: 4, width: mapWidth, height: 30 },
-        `${state.name}: ${bytesText(state.size)}, no table`);
-      return map;
+      if (state.size === 0) {
+        add("empty", { class: "empty", x: 1, y: 5, width: mapWidth - 2, height: 28 }, `${isolated(state.name)}: empty`);
+      } else {
+        add("tail", { class: "data", x: 0, y: 4, width: mapWidth, height: 30 },
+          `${isolated(state.name)}: ${bytesText(state.size)}, no table`);
+      }
+      return [map, legend(kinds)];
     }
     const never = entries.filter((row) => row.kind === "never").length;
     let neverSeen = 0;
     entries.forEach((row, k) => {
       if (row.kind === "never") {
         const slot = mapWidth / never;
-        add({ class: "never", "data-piece": k, x: neverSeen++ * slot, y: 40, width: Math.max(slot - 1, 1), height: 12 },
+        add("never", { class: "never", "data-piece": k, x: neverSeen++ * slot, y: 40, width: Math.max(slot - 1, 1), height: 12 },
           `piece ${k}: never written`);
         return;
       }
       const { piece } = row;
       const left = x(piece.start);
       const width = Math.max(x(piece.end) - left, 1.5);
-      const classes = row.kind === "failing" ? "failing" : `piece${k % 2 ? " alternate" : ""}`;
-      add({ class: classes, "data-piece": k, x: Math.min(left, mapWidth - 1.5), y: 4, width, height: 30 },
-        row.kind === "failing"
-          ? `${pieceSummary(piece)}, past the end of the ${bytesText(reach)} read: created empty, then the cut fails`
-          : pieceSummary(piece));
+      const failing = row.kind === "failing";
+      add(failing ? "failing" : "piece", {
+        class: failing ? "failing" : `piece${k % 2 ? " alternate" : ""}`,
+        "data-piece": k, x: Math.min(left, mapWidth - 1.5), y: 4, width, height: 30,
+      }, failing ? `${pieceSummary(piece)}: it ${failureCause(state, piece)}; created empty, then the cut fails`
+        : pieceSummary(piece));
     });
-    add({ class: "table", x: 0, y: 4, width: Math.max(x(48), 1.5), height: 30 }, "the table of 24 end offsets, inside piece 0");
-    if (state.listing.outcome === "cut" && state.listing.unused > 0) {
-      const last = entries[pieceCount - 1].piece.end;
-      add({ class: "tail", x: x(last), y: 4, width: Math.max(x(last + state.listing.unused) - x(last), 1.5), height: 30 },
-        `bytes ${last} to ${last + state.listing.unused}: in no piece`);
+    add("table", { class: "table", x: 0, y: 4, width: Math.max(x(tableSize), 1.5), height: 30 },
+      `bytes 0 to ${tableSize}: the table of 24 end offsets, ${tableHolders(entries)}`);
+    const last = state.listing.outcome === "cut" ? entries[pieceCount - 1].piece.end : state.size;
+    if (state.size > last) {
+      const read = state.size > state.bytes.length ? ` (drawn as far as ${dataEnd(state)})` : "";
+      add("tail", { class: "tail", x: x(last), y: 4, width: Math.max(x(state.bytes.length) - x(last), 1.5), height: 30 },
+        `bytes ${numbers.format(last)} to ${numbers.format(state.size)}: in no piece${read}`);
     }
-    return map;
+    return [map, legend(kinds)];
   }
 
-  function legend() {
-    const entries = [["piece", "a piece"], ["table", "the table, inside piece 0"], ["tail", "in no piece"],
-      ["failing", "the failing piece"], ["never", "never written"]];
+  // Which pieces hold the table's bytes: they follow one another from 0.
+  function tableHolders(entries) {
+    const holding = entries.flatMap((row, k) =>
+      (row.piece && row.piece.start < tableSize && row.piece.end > row.piece.start ? [[row.piece, k]] : []));
+    if (holding.length === 0) {
+      return "in no piece";
+    }
+    const [[first, k], [last, j]] = [holding[0], holding[holding.length - 1]];
+    const rest = last.end < tableSize ? `, bytes ${last.end} to ${tableSize} in no piece` : "";
+    return k === j && first.end >= tableSize ? `inside piece ${k}` : `in ${pieceRange(k, j)}${rest}`;
+  }
+
+  function legend(kinds) {
     return element("ul", { class: "legend", "aria-hidden": "true" },
-      ...entries.map(([kind, text]) => element("li", {}, element("span", { class: `swatch ${kind}` }), text)));
+      ...Object.keys(legendTexts).filter((kind) => kinds.has(kind)).map((kind) =>
+        element("li", {}, element("span", { class: `swatch ${kind}` }), legendTexts[kind])));
   }
 
-  Object.assign(vantokPage, { drawMap, legend });
+  Object.assign(vantokPage, { drawMap });
 })();

@@ -3,35 +3,42 @@
 "use strict";
 
 (function () {
-  const { readHead, examine } = vantokPage;
+  const { readHead, examine, say } = vantokPage;
   // The section is drawn by page-section.js, which comes later.
   const draw = (state) => vantokPage.draw(state);
 
+  // A refusal is kept as the piece's name, the file's and the words.
   async function replacePiece(state, k, file) {
     const pieces = state.cut.pieces.map((piece) => piece.bytes);
+    const names = { piece: state.cut.pieces[k].name, file: file.name };
     try {
       // More than vantok reads would be refused all the same.
       pieces[k] = await readHead(file);
     } catch (error) {
-      state.joinError = `the browser cannot read it: ${error.message}`;
-      state.joinErrorPiece = `${file.name} for ${state.cut.pieces[k].name}`;
+      state.joinError = { ...names, text: `the browser cannot read it: ${error.message}` };
       draw(state);
       return;
     }
     const rebuilt = vantok.join(vantok.baseName(state.name), pieces);
     if (rebuilt instanceof Error) {
-      state.joinError = `vantok-join: ${rebuilt.message}`;
-      state.joinErrorPiece = `${state.cut.pieces[k].name} from ${file.name}`;
+      state.joinError = { ...names, text: `vantok-join: ${rebuilt.message}` };
     } else {
       state.joinError = null;
       state.bytes = rebuilt;
       state.size = rebuilt.length;
-      state.replaced.push(`${state.cut.pieces[k].name} from ${file.name}`);
+      state.replaced.push(names);
       state.rebuilt = true;
       examine(state);
     }
     draw(state);
     state.section.querySelector(`input.replace[data-piece="${k}"]`)?.focus();
+  }
+
+  // What a drop that holds no file says: text or a link was dropped.
+  function droppedNoFile(transfer) {
+    const what = transfer.types.includes("text/uri-list") ? "a link" : "text";
+    say(`That drop held ${what}, not a file: the page opens files only. Save it as a file and drop that, ` +
+      "or choose files with Open containers.");
   }
 
   // A drop of one file on a row replaces that piece.
@@ -49,9 +56,11 @@
       const [file] = event.dataTransfer.files;
       if (file) {
         onFile(file);
+      } else {
+        droppedNoFile(event.dataTransfer);
       }
     });
   }
 
-  Object.assign(vantokPage, { replacePiece, acceptDrops });
+  Object.assign(vantokPage, { replacePiece, droppedNoFile, acceptDrops });
 })();

@@ -4,32 +4,42 @@
 
 (function () {
   const {
-    pieceCount, numbers, element, pieceSummary, rows, downloadLink, showBytes, replacePiece, acceptDrops,
+    pieceCount, numbers, element, nameNode, isolated, pieceSummary, rows, renaming, downloadLink, piecesZip,
+    renamedNote, showBytes, replacePiece, acceptDrops,
   } = vantokPage;
+  const headings = ["piece", "file", "start", "end", "size", "take out", "put back"];
+
+  // A cell, labelled with its column's heading for the narrow layout,
+  // where the rows are laid out as cards.
+  const cell = (column, ...children) => element("td", { "data-label": headings[column] }, ...children);
 
   function drawTable(state) {
+    const all = rows(state);
+    if (all.length === 0) {
+      return element("p", { class: "muted" }, "No pieces: vantok writes no file.");
+    }
     const replaceable = state.cut.pieces.length === pieceCount;
     const body = element("tbody");
-    rows(state).forEach((row, k) => {
+    all.forEach((row, k) => {
       const { piece } = row;
       const tr = element("tr", { "data-piece": k, class: row.kind === "written" ? null : row.kind });
       if (!piece) {
-        tr.append(element("td", {}, String(k)), element("td", {}, "—"), element("td", {}, ""),
-          element("td", {}, ""), element("td", {}, ""), element("td", {}, "never written"), element("td", {}, ""));
+        tr.append(cell(0, String(k)), cell(1, "—"), cell(2), cell(3), cell(4), cell(5, "never written"), cell(6));
         body.append(tr);
         return;
       }
       const file = state.cut.pieces[k];
       const size = row.kind === "failing" ? "created empty, then fails" : numbers.format(piece.end - piece.start);
-      const take = downloadLink(state, file.name, file.bytes, { class: "download", "data-piece": k },
-        "download");
-      take.addEventListener("click", (event) => event.stopPropagation());
-      const replaceCell = element("td");
+      const take = cell(5, downloadLink(state, file.name, file.bytes, { class: "download", "data-piece": k }, "download"));
+      const why = renaming(file.name);
+      if (why) {
+        take.append(renamedNote(why, piecesZip(state, { class: "zip" }, "the zip")));
+      }
+      const replaceCell = cell(6);
       if (replaceable) {
         const input = element("input", {
-          type: "file", class: "replace", "data-piece": k, "aria-label": `Replace ${piece.name} with a file`,
+          type: "file", class: "replace", "data-piece": k, "aria-label": `Replace ${isolated(piece.name)} with a file`,
         });
-        input.addEventListener("click", (event) => event.stopPropagation());
         input.addEventListener("change", () => {
           if (input.files.length > 0) {
             replacePiece(state, k, input.files[0]);
@@ -41,12 +51,16 @@
       tr.title = pieceSummary(piece);
       tr.tabIndex = 0;
       tr.setAttribute("aria-label", `${pieceSummary(piece)}; Enter shows its bytes`);
-      tr.append(element("td", {}, String(k)), element("td", {}, piece.name),
-        element("td", {}, numbers.format(piece.start)), element("td", {}, numbers.format(piece.end)),
-        element("td", {}, size), element("td", {}, take), replaceCell);
-      tr.addEventListener("click", () => showBytes(state, k));
+      tr.append(cell(0, String(k)), cell(1, nameNode(piece.name)), cell(2, numbers.format(piece.start)),
+        cell(3, numbers.format(piece.end)), cell(4, size), take, replaceCell);
+      // A click or a key on the row's links or file chooser is theirs.
+      tr.addEventListener("click", (event) => {
+        if (!event.target.closest("a, input")) {
+          showBytes(state, k);
+        }
+      });
       tr.addEventListener("keydown", (event) => {
-        if (event.key === "Enter" || event.key === " ") {
+        if (event.target === tr && (event.key === "Enter" || event.key === " ")) {
           event.preventDefault();
           showBytes(state, k);
         }
@@ -54,11 +68,8 @@
       body.append(tr);
     });
     const head = element("thead", {}, element("tr", {},
-      ...["piece", "file", "start", "end", "size", "take out", replaceable ? "put back" : ""]
-        .map((text) => element("th", { scope: "col" }, text))));
-    const table = element("table", { class: "pieces" },
-      element("caption", { class: "muted" }, body.children.length ? "The pieces" : "No pieces: vantok writes no file."),
-      head, body);
+      ...headings.map((text, column) => element("th", { scope: "col" }, column < 6 || replaceable ? text : ""))));
+    const table = element("table", { class: "pieces" }, element("caption", { class: "muted" }, "The pieces"), head, body);
     return element("div", { class: "scroll" }, table);
   }
 

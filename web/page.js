@@ -6,14 +6,35 @@
 "use strict";
 
 (function () {
-  const { element, readHead, examine, draw } = vantokPage;
+  const { element, nameNode, say, readHead, examine, droppedNoFile, draw } = vantokPage;
   const main = document.getElementById("containers");
-  const status = document.getElementById("status");
+  // Long work lets the page show its progress this often, in ms.
+  const showEvery = 100;
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+
+  // The first new section, should it open out of sight below earlier ones.
+  function bringIntoView(section) {
+    const { top } = section.getBoundingClientRect();
+    if (top < 0 || top > innerHeight / 2) {
+      section.scrollIntoView({ block: "start" });
+    }
+  }
 
   async function openFiles(files) {
+    if (files.length === 0) {
+      return;
+    }
     const started = performance.now();
     await vantok.ready;
-    for (const file of files) {
+    let shown = started;
+    for (const [index, file] of files.entries()) {
+      if (files.length > 1) {
+        say(`${index} of ${files.length} files read…`);
+        if (index > 0 && performance.now() - shown > showEvery) {
+          await nextFrame();
+          shown = performance.now();
+        }
+      }
       const section = element("section", { class: "container", "data-file": file.name });
       main.append(section);
       let bytes;
@@ -21,23 +42,27 @@
         bytes = await readHead(file);
       } catch (error) {
         // A folder dropped on the page, or a file gone meanwhile.
-        section.append(element("h2", {}, file.name),
+        section.append(element("h2", {}, nameNode(file.name)),
           element("p", { class: "outcome fails" }, `The browser cannot read it: ${error.message}`));
-        continue;
       }
-      const state = {
-        name: file.name, size: file.size, bytes, section, addresses: [], replaced: [], rebuilt: false,
-        joinError: null,
-      };
-      examine(state);
-      draw(state);
+      if (bytes) {
+        const state = {
+          name: file.name, size: file.size, bytes, section, addresses: [], replaced: [], rebuilt: false,
+          joinError: null,
+        };
+        examine(state);
+        draw(state);
+      }
+      if (index === 0) {
+        bringIntoView(section);
+      }
     }
     // The second animation frame from here comes after the first one that
     // shows the tables.
     requestAnimationFrame(() => requestAnimationFrame(() => {
       performance.measure("vantok-drawn", { start: started });
     }));
-    status.textContent = `${files.length} file${files.length === 1 ? "" : "s"} opened.`;
+    say(...(files.length === 1 ? ["Opened ", nameNode(files[0].name), "."] : [`${files.length} files opened.`]));
   }
 
   document.getElementById("open").addEventListener("change", (event) => {
@@ -57,12 +82,17 @@
   document.addEventListener("drop", (event) => {
     event.preventDefault();
     document.body.classList.remove("dropping");
-    openFiles(Array.from(event.dataTransfer.files));
+    const files = Array.from(event.dataTransfer.files);
+    if (files.length > 0) {
+      openFiles(files);
+    } else {
+      droppedNoFile(event.dataTransfer);
+    }
   });
 
   vantok.ready.then(() => {
-    status.textContent = "Ready.";
+    say("Ready.");
   }, (error) => {
-    status.textContent = `The module did not load: ${error}`;
+    say(`The module did not load: ${error}`);
   });
 })();

@@ -30,6 +30,15 @@ CASES = {
     "large.bin": container([58] + rising(2000, 10_058)[:23], 100_000, fill=11),
     "several.dots.in.name.bin": container(rising(3), rising(3)[-1], fill=2),
     "with space é.bin": container(rising(5), rising(5)[-1] + 3, fill=4),
+    "empty.bin": b"",
+    # Piece 5 ends before it starts.
+    "backwards.bin": container(rising(10)[:5] + [70] + rising(10)[6:], rising(10)[-1], fill=6),
+    # Piece 0 ends past the data: vantok's one file is its empty piece 0.
+    "first-fails.bin": container([60000] * 24, 100, fill=8),
+    # Piece 1 ends past the data: one piece written.
+    "one.bin": container([58] + [60000] * 23, 100, fill=10),
+    # Piece 0 is shorter than the table, which lies in pieces 0 to 4.
+    "small-first.bin": container([10 * (k + 1) for k in range(24)], 240, fill=12),
 }
 # The empty name: the size query fails as it does on disk.
 API_ONLY = {"": container(rising(10), rising(10)[-1])}

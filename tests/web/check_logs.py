@@ -1,11 +1,34 @@
 """The browser's logs: nothing on the console, no request of the page's but
 file://, and in the network log no request made by a page but the probe's,
-which shows that the log sees a page's requests."""
+which shows that the log sees a page's requests; and no name added to the
+window but the page's own."""
 
 import time
 
+from selenium.webdriver.common.by import By
+
 import browser
 from tally import equal, expect
+
+
+# The names the page adds to its window: the module's, the zip library's
+# and window.vantok (the page's own scripts share one const, vantokPage,
+# which is no property of the window).
+PAGE_GLOBALS = ["createVantokModule", "fflate", "vantok"]
+OWN = "return Object.getOwnPropertyNames(window)"
+
+
+def check_globals(driver, disk):
+    """The page's window has the names of an empty page's from disk and the
+    page's own, and no other. The empty page is driven as the page was, for
+    chromedriver's scripts leave names of their own."""
+    page = set(driver.execute_script(OWN))
+    blank = disk / "blank.html"
+    blank.write_text("<!doctype html><title>blank</title>")
+    driver.get(blank.as_uri())
+    driver.execute_async_script("arguments[arguments.length - 1](true)")
+    driver.find_elements(By.TAG_NAME, "title")
+    equal(sorted(page - set(driver.execute_script(OWN))), PAGE_GLOBALS, "the names the page adds to its window")
 
 
 def check_console(driver):

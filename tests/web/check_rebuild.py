@@ -6,7 +6,7 @@ from selenium.webdriver.common.by import By
 
 from cases import CASES
 from commands import command_join, command_listing, serial_pieces
-from page import DROP, b64, downloaded, section_of
+from page import DROP, b64, downloaded, drawn_section, section_of
 from tally import equal, expect, wait_for
 
 
@@ -53,15 +53,34 @@ def check_rebuild(driver, disk, downloads):
                "no rebuilt container after a refusal")
 
 
+# Text or a link dropped instead of a file: what the status line says.
+DROP_TEXT = """
+    const dropped = new DataTransfer();
+    dropped.setData(arguments[0], arguments[1]);
+    arguments[2].dispatchEvent(new DragEvent("drop", {dataTransfer: dropped, bubbles: true, cancelable: true}));
+    return document.getElementById("status").textContent;"""
+NOT_A_FILE = ("That drop held {}, not a file: the page opens files only. Save it as a file and drop that, "
+              "or choose files with Open containers.")
+
+
 def check_drops(driver, disk, downloads):
-    """A file dropped on the page opens it; one dropped on a row replaces
-    that piece."""
+    """A file dropped on the page opens it, in view below the others; one
+    dropped on a row replaces that piece; text or a link dropped instead of
+    a file is told so."""
     name = "dropped.bin"
     data = CASES["good.bin"]
+    driver.execute_script("window.scrollTo(0, 0)")
     driver.execute_script(DROP, name, b64(data), driver.find_element(By.TAG_NAME, "main"))
-    section = wait_for(lambda: section_of(driver, name), "the dropped file's section")
+    section = drawn_section(driver, name)
     if section:
         equal(len(section.find_elements(By.CSS_SELECTOR, "tbody tr[data-piece]")), 24, "rows of the dropped file")
+        top = driver.execute_script("return [arguments[0].getBoundingClientRect().top, innerHeight]", section)
+        expect(0 <= top[0] < top[1], f"the dropped file's section is brought into view: {top}")
+    for kind, what, target in [("text/plain", "text", "main"), ("text/uri-list", "a link", "main"),
+                               ("text/plain", "text", 'section[data-file="tail.bin"] tbody tr')]:
+        equal(driver.execute_script(DROP_TEXT, kind, "https://example.org/a.bin",
+                                    driver.find_element(By.CSS_SELECTOR, target)),
+              NOT_A_FILE.format(what), f"{what} dropped on {target}")
     name = "several.dots.in.name.bin"
     pieces = serial_pieces(disk, name)
     pieces["several.002"] = b"dropped on row 2"
