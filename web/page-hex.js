@@ -1,38 +1,184 @@
-// The bytes of the chosen piece, in hex and text, and the piece marked as
-// chosen in the table and the map.
+// The bytes in hex and text: of the chosen piece, its offsets counted from
+// the start of the container with the piece's own beside them, or of the
+// whole container with the table and each piece's bounds marked. 4 KiB at
+// first, more on request; a long run is drawn a step at a time, so that
+// the page answers meanwhile. The caption tells a screen reader what is
+// shown.
 "use strict";
 
 (function () {
-  const { nameNode, bytesText, rows } = vantokPage;
-  const hexLimit = 4096;
+  const { pieceCount, numbers, element, nameNode, bytesText, rows, failureCause, dataEnd } = vantokPage;
+  // Bytes drawn at first, at each "more", and in each step of a long run.
+  const step = 4096;
+  const tableSize = 48;
+  const hex4 = (offset) => offset.toString(16).padStart(4, "0");
 
-  function hexDump(bytes) {
-    const lines = [];
-    const shown = bytes.subarray(0, hexLimit);
-    for (let at = 0; at < shown.length; at += 16) {
-      const row = shown.subarray(at, at + 16);
-      const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");
-      const text = Array.from(row, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".")).join("");
-      lines.push(`${at.toString(16).padStart(8, "0")}  ${hex.padEnd(47)}  ${text}`);
+  // The panel, empty until a piece or the whole container is chosen.
+  function bytesPanel(state) {
+    const caption = element("p", { class: "muted hex-caption", "aria-live": "polite" },
+      rows(state).length > 0 ? "Choose a piece, in the table or the map, to see its bytes." : "");
+    const pre = element("pre", { class: "hex", hidden: "", tabindex: "0" });
+    const more = element("button", { type: "button", class: "more", hidden: "" }, `Show ${bytesText(step)} more`);
+    const all = element("button", { type: "button", class: "all-bytes", hidden: "" });
+    const controls = element("p", { class: "hex-controls" }, more, " ", all);
+    const panel = element("div", { class: "bytes" }, caption, pre, controls);
+    if (state.bytes.length > 0) {
+      const whole = element("button", { type: "button", class: "whole" }, "Show the whole container's bytes");
+      whole.addEventListener("click", () => showWhole(state));
+      controls.prepend(whole, " ");
     }
-    return lines.join("\n");
+    more.addEventListener("click", () => extend(state, state.view.limit + step));
+    all.addEventListener("click", () => extend(state, state.view.bytes.length));
+    state.hex = { caption, pre, panel, more, all };
+    return panel;
   }
 
-  function showBytes(state, k) {
-    const file = state.cut.pieces[k];
-    const piece = rows(state)[k].piece;
+  // One line: the container offset, the piece's own when it is a piece's,
+  // then 16 bytes at most in hex and as text.
+  function line(view, at, end) {
+    const row = view.bytes.subarray(at, end);
+    const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");
+    const text = Array.from(row, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".")).join("");
+    const own = view.piece ? ` +${hex4(at)}` : "";
+    return `${hex4(view.base + at)}${own}  ${hex.padEnd(47)}  ${text}\n`;
+  }
+
+  // Draws the view's lines and marks from where it stopped up to the byte
+  // limit, at most one step of bytes; true when there is more to draw.
+  function drawStep(view, limit) {
+    const parts = [];
+    let text = "";
+    const flush = () => {
+      if (text) {
+        parts.push(text);
+        text = "";
+      }
+    };
+    const stop = Math.min(limit, view.drawn + step);
+    const marksTo = (offset) => {
+      while (view.mark < view.marks.length && view.marks[view.mark].at <= offset) {
+        flush();
+        parts.push(view.marks[view.mark++].node());
+      }
+    };
+    let at = view.drawn;
+    while (at < stop) {
+      marksTo(at);
+      const next = view.marks.find((mark) => mark.at > at);
+      const end = Math.min(at + 16, next ? next.at : Infinity, view.bytes.length);
+      text += line(view, at, end);
+      at = end;
+    }
+    view.drawn = at;
+    if (at >= view.bytes.length) {
+      marksTo(at);
+    }
+    flush();
+    view.pre.append(...parts);
+    return view.drawn < limit;
+  }
+
+  function describe(state) {
+    const view = state.view;
+    const { length } = view.bytes;
+    const shown = length === 0 ? "" : view.limit >= length ? "; all shown"
+      : `; bytes 0 to ${numbers.format(view.limit)} of it shown`;
+    state.hex.caption.replaceChildren(...view.caption, shown, ".");
+    state.hex.more.hidden = view.limit >= length;
+    state.hex.all.hidden = view.limit >= length;
+    state.hex.all.textContent = `Show all ${bytesText(length)}`;
+  }
+
+  // Shows up to limit bytes of the view: the first step at once, the rest
+  // a step at a time, each after the page has had its turn.
+  function extend(state, limit) {
+    const view = state.view;
+    view.limit = Math.min(limit, view.bytes.length);
+    const { more, all, pre } = state.hex;
+    const onButton = document.activeElement === more || document.activeElement === all;
+    describe(state);
+    // A button hidden once all is shown hands the focus to the bytes.
+    if (more.hidden && onButton) {
+      pre.focus();
+    }
+    const run = () => {
+      if (state.view === view && drawStep(view, view.limit)) {
+        setTimeout(run);
+      }
+    };
+    run();
+  }
+
+  function open(state, view) {
     const { hex, section } = state;
-    section.querySelectorAll(".selected").forEach((node) => node.classList.remove("selected"));
-    section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`)
-      .forEach((node) => node.classList.add("selected"));
-    const more = file.bytes.length > hexLimit ? `, the first ${bytesText(hexLimit)} shown` : "";
-    hex.caption.replaceChildren(nameNode(piece.name), `: ${bytesText(file.bytes.length)}${more}`);
-    hex.pre.textContent = file.bytes.length === 0 ? "(empty)" : hexDump(file.bytes);
+    state.view = { ...view, drawn: 0, mark: 0, limit: 0, pre: hex.pre };
+    hex.pre.replaceChildren();
+    hex.pre.scrollTop = 0;
+    if (view.bytes.length === 0) {
+      hex.pre.append("(empty)");
+    }
     hex.pre.hidden = false;
+    extend(state, step);
+    section.querySelectorAll(".selected").forEach((node) => node.classList.remove("selected"));
     // Beside the table the bytes stay in view; below it they are brought
     // there, as little as it takes.
     hex.panel.scrollIntoView({ block: "nearest" });
   }
 
-  Object.assign(vantokPage, { showBytes });
+  function showBytes(state, k) {
+    const file = state.cut.pieces[k];
+    const piece = rows(state)[k].piece;
+    const failing = state.listing.failing === piece ? ", created empty: it " + failureCause(state, piece) : "";
+    open(state, {
+      bytes: file.bytes, base: piece.start, piece: true, marks: [],
+      caption: [nameNode(piece.name), `: piece ${k}, ${bytesText(file.bytes.length)}, bytes ` +
+        `${numbers.format(piece.start)} to ${numbers.format(piece.end)} of the container${failing}; offsets from ` +
+        "the start of the container, the piece's own after +"],
+    });
+    state.section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`)
+      .forEach((node) => node.classList.add("selected"));
+  }
+
+  // A mark: a line of its own before the bytes at offset.
+  const mark = (at, kind, ...parts) => ({
+    at, node: () => element("span", { class: `mark ${kind}` }, "── ", ...parts, " ──\n"),
+  });
+  const span = (start, end) => `bytes ${numbers.format(start)} to ${numbers.format(end)}`;
+
+  // Every byte read, with the table's bounds and each piece's.
+  function showWhole(state) {
+    const { bytes, listing } = state;
+    const marks = [];
+    const written = listing.pieces;
+    if (bytes.length > tableSize) {
+      marks.push(mark(0, "table", `the table: ${span(0, tableSize)}, the ${pieceCount} end offsets`));
+      marks.push(mark(tableSize, "table", "the table ends"));
+    }
+    written.forEach((piece, k) => {
+      marks.push(mark(piece.start, "piece", `piece ${k}, `, nameNode(piece.name), `: ${span(piece.start, piece.end)}`));
+    });
+    const last = written.length > 0 ? written[written.length - 1].end : bytes.length > tableSize ? 0 : bytes.length;
+    if (listing.failing) {
+      const { failing } = listing;
+      marks.push(mark(Math.min(failing.start, bytes.length), "failing", `piece ${written.length}, `,
+        nameNode(failing.name), `: ${span(failing.start, failing.end)}; it ${failureCause(state, failing)}: ` +
+        "created empty, the cut fails"));
+    }
+    if (written.length > 0 && last < bytes.length) {
+      marks.push(mark(last, "tail", `${span(last, bytes.length)}: in no piece`));
+    }
+    if (bytes.length <= tableSize && bytes.length > 0) {
+      marks.push(mark(0, "tail", `${span(0, bytes.length)}: no table, a container holds more`));
+    }
+    marks.push(mark(bytes.length, "end", `the end of ${dataEnd(state)}`));
+    // In offset order; at one offset, the order above.
+    marks.sort((a, b) => a.at - b.at);
+    open(state, {
+      bytes, base: 0, piece: false, marks,
+      caption: [nameNode(state.name), `: the container, ${bytesText(bytes.length)} read, the table and each ` +
+        "piece's bounds marked"],
+    });
+  }
+
+  Object.assign(vantokPage, { bytesPanel, showBytes, showWhole });
 })();

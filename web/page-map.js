@@ -1,5 +1,6 @@
-// The map: the data vantok reads as one SVG bar, a box per piece, and its
-// legend.
+// The map: the data vantok reads as one SVG bar, a box per piece, each
+// one chosen with a click or from the keyboard as its row is, the pieces'
+// numbers under the boxes wide enough for them, and its legend.
 "use strict";
 
 (function () {
@@ -14,6 +15,28 @@
     never: "never written", empty: "no byte at all",
   };
 
+  // A number is shown only under a box at least as wide as it: the boxes'
+  // widths follow the window's.
+  const fitNumbers = new ResizeObserver((entries) => entries.forEach(({ target }) => {
+    target.querySelectorAll("span").forEach((number) => {
+      number.classList.toggle("cramped", number.scrollWidth > number.clientWidth);
+    });
+  }));
+
+  // A box that chooses its piece, as its row does (page-hex.js).
+  function choosable(state, rect, k, label) {
+    rect.setAttribute("tabindex", "0");
+    rect.setAttribute("role", "button");
+    rect.setAttribute("aria-label", `${label}; Enter shows its bytes`);
+    rect.addEventListener("click", () => vantokPage.showBytes(state, k));
+    rect.addEventListener("keydown", (event) => {
+      if (event.key === "Enter" || event.key === " ") {
+        event.preventDefault();
+        vantokPage.showBytes(state, k);
+      }
+    });
+  }
+
   // The map and its legend, of the kinds of box the map shows.
   function drawMap(state) {
     const entries = rows(state);
@@ -25,7 +48,7 @@
       class: "map",
       viewBox: `0 0 ${mapWidth} 56`,
       preserveAspectRatio: "none",
-      role: "img",
+      role: "group",
       "aria-label": `Map of ${isolated(state.name)}: ${outcomeText(state)}`,
     });
     const kinds = new Set();
@@ -38,6 +61,7 @@
       map.append(rect);
       return rect;
     };
+    const labels = element("div", { class: "map-numbers", "aria-hidden": "true" });
     if (entries.length === 0) {
       if (state.size === 0) {
         add("empty", { class: "empty", x: 1, y: 5, width: mapWidth - 2, height: 28 }, `${isolated(state.name)}: empty`);
@@ -60,11 +84,20 @@
       const left = x(piece.start);
       const width = Math.max(x(piece.end) - left, 1.5);
       const failing = row.kind === "failing";
-      add(failing ? "failing" : "piece", {
+      const tooltip = failing ? `${pieceSummary(piece)}: it ${failureCause(state, piece)}; created empty, then the cut fails`
+        : pieceSummary(piece);
+      const rect = add(failing ? "failing" : "piece", {
         class: failing ? "failing" : `piece${k % 2 ? " alternate" : ""}`,
         "data-piece": k, x: Math.min(left, mapWidth - 1.5), y: 4, width, height: 30,
-      }, failing ? `${pieceSummary(piece)}: it ${failureCause(state, piece)}; created empty, then the cut fails`
-        : pieceSummary(piece));
+      }, tooltip);
+      choosable(state, rect, k, tooltip);
+      // Placed through the style object: the page's policy refuses style
+      // attributes.
+      const at = Math.min(left, mapWidth - 1.5);
+      const label = element("span", { "data-piece": k }, String(k));
+      label.style.left = `${at / 10}%`;
+      label.style.width = `${Math.min(width, mapWidth - at) / 10}%`;
+      labels.append(label);
     });
     add("table", { class: "table", x: 0, y: 4, width: Math.max(x(tableSize), 1.5), height: 30 },
       `bytes 0 to ${tableSize}: the table of 24 end offsets, ${tableHolders(entries)}`);
@@ -74,7 +107,8 @@
       add("tail", { class: "tail", x: x(last), y: 4, width: Math.max(x(state.bytes.length) - x(last), 1.5), height: 30 },
         `bytes ${numbers.format(last)} to ${numbers.format(state.size)}: in no piece${read}`);
     }
-    return [map, legend(kinds)];
+    fitNumbers.observe(labels);
+    return [element("div", { class: "map-frame" }, map, labels), legend(kinds)];
   }
 
   // Which pieces hold the table's bytes: they follow one another from 0.

@@ -7,6 +7,9 @@
     pieceCount, numbers, element, nameNode, isolated, pieceSummary, rows, renaming, downloadLink, piecesZip,
     renamedNote, showBytes, replacePiece, acceptDrops,
   } = vantokPage;
+  const moves = {
+    ArrowUp: (at) => at - 1, ArrowDown: (at) => at + 1, Home: () => 0, End: (at, count) => count - 1,
+  };
   const headings = ["piece", "file", "start", "end", "size", "take out", "put back"];
 
   // A cell, labelled with its column's heading for the narrow layout,
@@ -50,7 +53,7 @@
       }
       tr.title = pieceSummary(piece);
       tr.tabIndex = 0;
-      tr.setAttribute("aria-label", `${pieceSummary(piece)}; Enter shows its bytes`);
+      tr.setAttribute("aria-label", `${pieceSummary(piece)}; Enter shows its bytes, arrow keys move between rows`);
       tr.append(cell(0, String(k)), cell(1, nameNode(piece.name)), cell(2, numbers.format(piece.start)),
         cell(3, numbers.format(piece.end)), cell(4, size), take, replaceCell);
       // A click or a key on the row's links or file chooser is theirs.
@@ -60,9 +63,18 @@
         }
       });
       tr.addEventListener("keydown", (event) => {
-        if (event.target === tr && (event.key === "Enter" || event.key === " ")) {
+        if (event.target !== tr) {
+          return;
+        }
+        if (event.key === "Enter" || event.key === " ") {
           event.preventDefault();
           showBytes(state, k);
+        } else if (event.key in moves) {
+          // Up and Down, Home and End: to the rows that take the focus.
+          event.preventDefault();
+          const focusable = Array.from(body.querySelectorAll("tr[tabindex]"));
+          const at = focusable.indexOf(tr);
+          focusable[Math.max(0, Math.min(focusable.length - 1, moves[event.key](at, focusable.length)))].focus();
         }
       });
       body.append(tr);

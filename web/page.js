@@ -65,6 +65,11 @@
     say(...(files.length === 1 ? ["Opened ", nameNode(files[0].name), "."] : [`${files.length} files opened.`]));
   }
 
+  // The sample, examples/sample.bin, embedded in the page by scripts/web.
+  document.getElementById("sample").addEventListener("click", () => {
+    const { name, base64 } = vantokPage.sample;
+    openFiles([new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name)]);
+  });
   document.getElementById("open").addEventListener("change", (event) => {
     const files = Array.from(event.target.files);
     event.target.value = "";

@@ -39,6 +39,8 @@ CASES = {
     "one.bin": container([58] + [60000] * 23, 100, fill=10),
     # Piece 0 is shorter than the table, which lies in pieces 0 to 4.
     "small-first.bin": container([10 * (k + 1) for k in range(24)], 240, fill=12),
+    # Piece 1 holds 65,464 bytes, nearly all that the table reaches.
+    "big-piece.bin": container([48, 65512] + list(range(65513, 65535)), 65536, fill=13),
 }
 # The empty name: the size query fails as it does on disk.
 API_ONLY = {"": container(rising(10), rising(10)[-1])}

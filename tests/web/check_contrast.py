@@ -1,7 +1,8 @@
 """Contrast, from the browser's computed styles, in the light and the dark
 mode (WCAG 2.1 AA): every text at least 4.5:1 against its background; the
 chosen row against the panel, the chosen box against the map's background
-and every focus ring against what is beside it, at least 3:1; and a
+and every focus ring (a box's focused edge too) against what is beside
+it, at least 3:1; and a
 hovered row unlike the chosen one."""
 
 from selenium.webdriver.common.action_chains import ActionChains
@@ -69,8 +70,19 @@ STATES = COLOURS + r"""
     const box = section.querySelector("svg.map rect.selected");
     expect(ratio(parse(getComputedStyle(box).stroke), background(box.closest("svg"))), 3, "the chosen box's edge");
     // A focus ring lies outside its element, on its parent's background.
-    const focusable = [...document.querySelectorAll("header input"),
-                       ...section.querySelectorAll("a[href], input, tr[tabindex]")];
+    const focusable = [...document.querySelectorAll("header input, header button"),
+                       ...section.querySelectorAll("a[href], input, tr[tabindex], button, pre[tabindex], summary")]
+        .filter(shown);
+    // A box of the map shows its focus by its edge.
+    for (const node of section.querySelectorAll("svg.map rect[tabindex]")) {
+        node.focus({focusVisible: true});
+        const style = getComputedStyle(node);
+        if (!node.matches(":focus-visible") || parseFloat(style.strokeWidth) < 2) {
+            low.push(`no focus edge on box ${node.dataset.piece}`);
+            continue;
+        }
+        expect(ratio(parse(style.stroke), background(node.closest("svg"))), 3, `the focus edge of box ${node.dataset.piece}`);
+    }
     for (const node of focusable) {
         node.focus({focusVisible: true});
         const style = getComputedStyle(node);
@@ -86,6 +98,10 @@ STATES = COLOURS + r"""
 
 
 def check_contrast(driver):
+    # The page's newer parts shown too: a whole container's marks, a failing
+    # one's, and the decoded offset tables.
+    section_of(driver, "past.bin").find_element(By.CSS_SELECTOR, "button.whole").click()
+    driver.execute_script("document.querySelectorAll('details.offsets').forEach((d) => { d.open = true; })")
     section = section_of(driver, "tail.bin")
     section.find_element(By.CSS_SELECTOR, 'tbody tr[data-piece="4"] td').click()
     hovered = section.find_element(By.CSS_SELECTOR, 'tbody tr[data-piece="6"]')

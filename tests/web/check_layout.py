@@ -1,7 +1,8 @@
 """The page's look: screenshots of a fresh page, light, dark and narrow;
 it follows the dark setting and scrolls no sideways in a narrow window;
 at 1280×800 and on a 390×844 phone a chosen row's bytes come into view,
-and on the phone every piece's actions lie inside the screen."""
+and on the phone every piece's actions lie inside the screen, the decoded
+offset table open."""
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -77,9 +78,10 @@ def check_layout(driver, disk, web, out):
                 expect(driver.execute_script(BYTES_IN_VIEW, section),
                        f"{width}×{height}: the bytes of piece {k} are in view once it is chosen")
             if phone:
+                driver.execute_script("document.querySelectorAll('details').forEach((d) => { d.open = true; })")
                 equal(driver.execute_script(OUT_OF_SCREEN), [],
                       f"{width}×{height}: every piece's actions on screen, nothing scrolling sideways")
-                driver.execute_script("arguments[0].scrollIntoView()", section.find_element(By.TAG_NAME, "table"))
+                driver.execute_script("arguments[0].scrollIntoView()", section.find_element(By.CSS_SELECTOR, "table.pieces"))
                 driver.save_screenshot(str(out / "phone.png"))
         finally:
             driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})

@@ -193,7 +193,8 @@ def check_keyboard(driver, disk, downloads):
     expect(hex_view.is_displayed(), "Enter on a row shows its bytes")
     data = CASES["good.bin"]
     first = " ".join(f"{b:02x}" for b in data[:16])
-    equal(hex_view.text.splitlines()[0][:10 + len(first)], f"00000000  {first}", "the first hex line")
+    equal(hex_view.text.splitlines()[0][:12 + len(first)], f"0000 +0000  {first}",
+          "the first hex line: the container's offset, the piece's own, the bytes")
     equal(len(hex_view.text.splitlines()), 4, "58 bytes make four lines of 16")
     large = section_of(driver, "large.bin")
     # A click on the row's number.
