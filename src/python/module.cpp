@@ -106,9 +106,9 @@ template <typename Work>
 auto libraryCall(Work work) -> decltype(work()) {
     try {
         return work();
-    } catch (const vantok::OutOfMemoryException&) {
-        raiseMemoryError();
     } catch (const std::bad_alloc&) {
+        // OutOfMemoryException is a bad_alloc too: caught here, before the
+        // error family.
         raiseMemoryError();
     } catch (const vantok::FileException& error) {
         raiseOSError(error);
@@ -321,9 +321,9 @@ template <typename Work>
 auto joinCall(Work work) -> decltype(work()) {
     try {
         return work();
-    } catch (const vantok::OutOfMemoryException&) {
-        raiseMemoryError();
     } catch (const std::bad_alloc&) {
+        // OutOfMemoryException is a bad_alloc too: caught here, before the
+        // error family.
         raiseMemoryError();
     } catch (const vantok::Exception& error) {
         raiseJoinError(error);
