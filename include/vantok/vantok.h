@@ -250,11 +250,25 @@ struct FileIdentity {
 };
 
 // What creating a piece file of a name would meet, as far as can be told
-// without creating anything: the file's identity, as identifyFile gives
-// it, and whether createOutput is bound to fail.
+// without creating anything.
 struct PieceTarget {
+    // The file's identity, as identifyFile gives it.
     std::optional<FileIdentity> identity;
+    // Where the name leads by names when it is a symbolic link: the place
+    // (as locateFile gives it) of the name its chain of links ends in.
+    std::optional<FileIdentity> linkedPlace;
+    // The file it finds has other names too (hard links): its pieces are
+    // told apart by identity alone.
+    bool sharedFile = false;
+    // createOutput is bound to fail.
     bool refused = false;
+    // A file that this process creates here, as createOutput creates it,
+    // could not be opened for writing again by it (a umask without the
+    // owner's write bit, where the process may not override it).
+    bool createdUnwritable = false;
+    // Why createOutput may fail where nothing that can be asked without a
+    // side effect says so; empty when the answer above is sure.
+    std::string uncertain;
 };
 
 // Which file names stand for, asked many times over in one run: the host's
@@ -515,14 +529,95 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// What a run finds, as values: the commands, the page and the Python module
+// present these and decide nothing of their own.
+
+// The rules of the format that a piece's table entry can break: the cut
+// takes a piece only when it starts inside the data (an empty one too) and
+// ends neither before its start nor past the data's end.
+struct BrokenRules {
+    bool startsAtOrPastEnd = false;
+    bool endsBeforeStart = false;
+    bool endsPastEnd = false;
+
+    constexpr bool any() const noexcept { return startsAtOrPastEnd || endsBeforeStart || endsPastEnd; }
+    bool operator==(const BrokenRules&) const = default;
+};
+
+// The rules that the piece [start, end) breaks in data of dataSize bytes.
+constexpr BrokenRules brokenRules(std::size_t start, std::size_t end,
+                                  std::size_t dataSize) noexcept {
+    return {start >= dataSize, end < start, end > dataSize};
+}
+
+// One piece of a container, as a dry run finds it.
+struct PieceListing {
+    enum class Fate {
+        kWritten,      // created and filled with its bytes
+        kCreatedEmpty, // created, then the cut fails on its entry
+        kNotCreated,   // its file cannot be created: the cut fails there
+        kNotReached,   // after the piece the cut failed on
+    };
+
+    std::string name;  // its file's name
+    std::uint16_t start = 0;
+    std::uint16_t end = 0;
+    Fate fate = Fate::kNotReached;
+    // What its entry breaks, in the data as read.
+    BrokenRules breaks;
+    // The file it lands on, as the host's lookup identifies it; nothing
+    // when not reached, or when its folder cannot be looked at.
+    std::optional<FileIdentity> landsOn;
+    // The latest earlier file of the run that writes the same file: its
+    // place in the run's list of files.
+    std::optional<std::size_t> overwrites;
+    // Why its creation may fail although nothing says so (PieceTarget).
+    std::string uncertain;
+
+    bool reached() const noexcept { return fate != Fate::kNotReached; }
+};
+
+// What vantok would do with one file of a run, as a dry run finds it.
+struct Listing {
+    enum class Outcome { kCut, kTooShort, kFails };
+
+    std::string file;                           // the argument as given
+    std::optional<std::uint64_t> reportedSize;  // what the size query gave
+    std::optional<std::size_t> bytesRead;       // how many bytes the read gave
+    Outcome outcome = Outcome::kCut;
+    std::optional<std::string> line;  // the line vantok prints, without its line end
+    // The table's end offsets, as many as the data holds whole (24 unless
+    // it ends inside the table), and a piece for each, in order.
+    std::vector<std::uint16_t> entries;
+    std::vector<PieceListing> pieces;
+    // The file's bytes in no piece, past the last piece's end, to the end
+    // of the whole file (also past the bytes read); for kCut only.
+    std::uint64_t unused = 0;
+
+    // How many pieces vantok writes in full.
+    std::size_t writtenCount() const noexcept;
+    // The piece vantok creates and leaves empty when its cut fails, if any.
+    const PieceListing* failing() const noexcept;
+    // The names of the reached pieces that an earlier file also writes.
+    std::vector<std::string> overwrittenNames() const;
+};
+
+// What vantok did with one file of its run: the line it printed, if any,
+// and how many pieces it wrote in full, 0 to 24, from piece 0 on.
+struct CutOutcome {
+    std::optional<std::string> line;
+    std::size_t piecesWritten = 0;
+};
+
+// ---------------------------------------------------------------------------
 // The runs.
 
 // Told as each file of a cut is done, once its line, if any, is on the
-// console: vantok sets memory aside again there, a caller may tell one
-// file's line from the next.
+// console, with what the cut did: vantok sets memory aside again there, a
+// caller may tell one file's line from the next.
 class CutObserver {
 public:
-    virtual void fileDone() noexcept = 0;
+    virtual void fileDone(const CutOutcome& outcome) noexcept = 0;
 
 protected:
     CutObserver() = default;
@@ -541,6 +636,45 @@ protected:
 // and whatever is raised while a "catch " line is formed.
 int runArguments(Host& host, Console& console, std::span<const std::string> args,
                  CutObserver* observer = nullptr);
+
+// A dry run of vantok over files on host, one listing after another, in
+// order: each file handled exactly as vantok handles it, with nothing
+// written. What the earlier files' pieces would put on the disk is kept
+// in memory and read from there by the later files that are those pieces,
+// however they are named; a piece that lands on a file an earlier piece
+// also lands on is marked with that earlier file. Only a piece that a
+// later file reads is kept, and only until then. One thread at a time.
+class ListingRun {
+public:
+    ListingRun(Host& host, std::span<const std::string> files);
+    ListingRun(const ListingRun&) = delete;
+    ListingRun& operator=(const ListingRun&) = delete;
+    ~ListingRun();
+
+    // Whether a file is left to list.
+    bool done() const noexcept;
+    // The next file's listing.
+    Listing next();
+
+private:
+    class Run;
+    std::unique_ptr<Run> run_;
+};
+
+// The listing as vantok-list --json prints it: one line of JSON with the
+// keys file, size, outcome, line, pieces, failing, unused, overwrites (and
+// each piece's own overwrites and uncertain where they apply). files is
+// the run's list, for the names of the earlier files. Bytes of a name that
+// are not UTF-8 become U+FFFD.
+std::string listingJson(const Listing& listing, std::span<const std::string> files);
+
+// The listing with everything the value holds, as one line of JSON: the
+// keys of listingJson, then entries and, for every entry, its piece with
+// its fate and the rules it breaks (the page draws from it).
+std::string listingDetailJson(const Listing& listing, std::span<const std::string> files);
+
+// The listing as vantok-list prints it for a person, one line each.
+std::vector<std::string> listingText(const Listing& listing, std::span<const std::string> files);
 
 // vantok-list's run: what vantok would do with each file, as one dry run
 // on host that writes nothing, on console as JSON Lines (one record a
@@ -563,6 +697,18 @@ void joinFiles(Host& host, Console& console, const std::string& base, const std:
 // ---------------------------------------------------------------------------
 // The runs in memory, no file touched: what the browser page shows.
 
+// A file handed over in memory: its name, its size in bytes, and data, its
+// first bytes, at least as many as vantok reads of it.
+struct MemoryFile {
+    std::string name;
+    std::string_view data;
+    std::uint64_t size = 0;
+};
+
+// vantok-list's dry run over files, in order, as one run: a later file
+// that an earlier file's piece lands on is read as that piece.
+std::vector<Listing> listInMemory(std::span<const MemoryFile> files);
+
 // vantok-list --json's record for a file name of size bytes that begins
 // with data, at least as many bytes as vantok reads of it.
 std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size);
@@ -575,6 +721,11 @@ struct CutInMemory {
     std::vector<std::pair<std::string, std::string>> files;
 };
 CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size);
+
+// What vantok FILE... does with files, in order, as one run: for each file,
+// its line and the files it writes, with the bytes they hold once that
+// file is done.
+std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files);
 
 // The container that vantok-join BASE OUTPUT makes of pieces, piece k
 // being BASE's piece file k. Raises what joinFiles raises.

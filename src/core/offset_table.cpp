@@ -14,6 +14,15 @@ std::uint16_t OffsetTable::entry(std::size_t index) const {
                                       (std::to_integer<unsigned>(data_[low + 1]) << 8U));
 }
 
+std::vector<std::uint16_t> readableEntries(std::span<const std::byte> data) {
+    const OffsetTable table(data);
+    std::vector<std::uint16_t> entries;
+    for (std::size_t index = 0; index < kPieceCount && 2 * index + 1 < data.size(); ++index) {
+        entries.push_back(table.entry(index));
+    }
+    return entries;
+}
+
 void OffsetTable::writeEntry(std::span<std::byte> container, std::size_t index,
                              std::uint16_t end) noexcept {
     container[2 * index] = static_cast<std::byte>(end & 0xFFU);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "vantok/vantok.h"
 
@@ -37,8 +38,12 @@ private:
 // its start nor past the data. The cut fails on any other piece (check tag
 // 28) before it reads a byte of it.
 constexpr bool pieceLiesInside(std::size_t start, std::size_t end, std::size_t dataSize) noexcept {
-    return start < dataSize && start <= end && end <= dataSize;
+    return !brokenRules(start, end, dataSize).any();
 }
+
+// The end offsets that data holds whole, in order: all 24 unless the data
+// ends inside the table.
+std::vector<std::uint16_t> readableEntries(std::span<const std::byte> data);
 
 // The shortest data that holds a last piece [start, end): as long as the
 // pieces, and one byte longer when that piece is empty, since it must still

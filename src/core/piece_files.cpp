@@ -8,6 +8,7 @@ void PieceFiles::fill(std::span<const std::byte> bytes) {
     current_->writeAll(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     current_->closeOutput();
     current_.reset();
+    ++filled_;
 }
 
 }  // namespace vantok

@@ -2,6 +2,7 @@
 // file.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "core/cut.h"
@@ -12,13 +13,15 @@ namespace vantok {
 
 class PieceFiles final : public CutSteps {
 public:
-    explicit PieceFiles(Host& host) noexcept : host_(host) {}
+    // filled counts the pieces written in full.
+    PieceFiles(Host& host, std::size_t& filled) noexcept : host_(host), filled_(filled) {}
 
     void create(const Piece& piece) override;
     void fill(std::span<const std::byte> bytes) override;
 
 private:
     Host& host_;
+    std::size_t& filled_;
     // The piece file created last; a failure leaves it open until this
     // object goes away, which closes it.
     std::optional<File> current_;

@@ -18,4 +18,28 @@ std::string pieceName(std::string_view base, std::size_t index) {
     return name;
 }
 
+std::optional<std::size_t> pieceIndexIn(std::string_view name) noexcept {
+    if (name.size() < kPieceSuffixLength) {
+        return std::nullopt;
+    }
+    const std::string_view suffix = name.substr(name.size() - kPieceSuffixLength);
+    if (suffix[0] != '.') {
+        return std::nullopt;
+    }
+    std::size_t index = 0;
+    for (const char digit : suffix.substr(1)) {
+        const char lower = digit >= 'A' && digit <= 'F' ? static_cast<char>(digit - 'A' + 'a') : digit;
+        std::size_t value = 0;
+        if (lower >= '0' && lower <= '9') {
+            value = static_cast<std::size_t>(lower - '0');
+        } else if (lower >= 'a' && lower <= 'f') {
+            value = static_cast<std::size_t>(lower - 'a' + 10);
+        } else {
+            return std::nullopt;
+        }
+        index = index * 16 + value;
+    }
+    return index < kPieceCount ? std::optional(index) : std::nullopt;
+}
+
 }  // namespace vantok

@@ -15,19 +15,23 @@ int runArguments(Host& host, Console& console, std::span<const std::string> args
         raiseBoundsError(kCheckArgumentList);
     }
     for (const std::string& name : args.subspan(1)) {
+        CutOutcome outcome;
         try {
-            PieceFiles pieces(host);
+            PieceFiles pieces(host, outcome.piecesWritten);
             if (!cutContainer(name, pieces, host)) {
-                console.printLine(kTooShortLine);
+                outcome.line = kTooShortLine;
             }
         } catch (const Exception& error) {
             // Outside the containment: what this raises ends the run.
-            console.printLine(failureLine(error));
+            outcome.line = failureLine(error);
         } catch (const std::bad_alloc&) {
-            console.printLine(failureLine(OutOfMemoryException()));
+            outcome.line = failureLine(OutOfMemoryException());
+        }
+        if (outcome.line) {
+            console.printLine(*outcome.line);
         }
         if (observer != nullptr) {
-            observer->fileDone();
+            observer->fileDone(outcome);
         }
     }
     return 0;

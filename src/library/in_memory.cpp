@@ -1,6 +1,7 @@
-// The runs in memory: each command's own run over one file, on a host of
-// its own that holds the file and keeps what the run writes.
+// The runs in memory: each command's own run, on a host of its own that
+// holds the files handed over and keeps what the run writes.
 #include <array>
+#include <new>
 
 #include "core/piece_name.h"
 #include "vantok/vantok.h"
@@ -9,39 +10,94 @@ namespace vantok {
 
 namespace {
 
-// The host's standard output, less the line end of its one line.
-std::string theLine(const MemoryHost& host) {
-    const std::string& out = host.standardOutput();
-    return out.ends_with('\n') ? out.substr(0, out.size() - 1) : out;
+// A host holding files, under their names; a name given twice is one
+// file, the one given first, as two arguments naming one file are.
+void putFiles(MemoryHost& host, std::span<const MemoryFile> files) {
+    for (const MemoryFile& file : files) {
+        if (!host.files().contains(file.name)) {
+            host.putFile(file.name, std::string(file.data), file.size);
+        }
+    }
 }
+
+std::vector<std::string> namesOf(std::span<const MemoryFile> files) {
+    std::vector<std::string> names;
+    names.reserve(files.size());
+    for (const MemoryFile& file : files) {
+        names.push_back(file.name);
+    }
+    return names;
+}
+
+// Each file's line and the files it wrote, as they hold once it is done.
+class KeptOutcomes final : public CutObserver {
+public:
+    explicit KeptOutcomes(const MemoryHost& host) : host_(host) {}
+
+    void fileDone(const CutOutcome& outcome) noexcept override {
+        try {
+            CutInMemory& cut = cuts.emplace_back();
+            cut.line = outcome.line;
+            const std::vector<std::string>& opened = host_.openedOutputs();
+            for (; seen_ < opened.size(); ++seen_) {
+                cut.files.emplace_back(opened[seen_], host_.files().at(opened[seen_]));
+            }
+        } catch (const std::bad_alloc&) {
+            short_ = true;
+        }
+    }
+
+    // Raises OutOfMemoryException when an outcome could not be kept.
+    void requireKept() const {
+        if (short_) {
+            throw OutOfMemoryException();
+        }
+    }
+
+    std::vector<CutInMemory> cuts;
+
+private:
+    const MemoryHost& host_;
+    std::size_t seen_ = 0;
+    bool short_ = false;
+};
 
 }  // namespace
 
-std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size) {
+std::vector<Listing> listInMemory(std::span<const MemoryFile> files) {
     MemoryHost host;
-    host.putFile(name, std::string(data), size);
+    putFiles(host, files);
+    const std::vector<std::string> names = namesOf(files);
+    ListingRun run(host, names);
+    std::vector<Listing> listings;
+    while (!run.done()) {
+        listings.push_back(run.next());
+    }
+    return listings;
+}
+
+std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size) {
+    const std::array<MemoryFile, 1> files = {MemoryFile{name, data, size}};
+    const std::array<std::string, 1> names = {name};
+    return listingJson(listInMemory(files).front(), names);
+}
+
+std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files) {
+    MemoryHost host;
+    putFiles(host, files);
+    std::vector<std::string> args = {"vantok"};
+    const std::vector<std::string> names = namesOf(files);
+    args.insert(args.end(), names.begin(), names.end());
     Console console(host);
-    const std::array<std::string, 1> files = {name};
-    printListings(host, console, files, true);
-    console.flushOutput();
-    return theLine(host);
+    KeptOutcomes outcomes(host);
+    runArguments(host, console, args, &outcomes);
+    outcomes.requireKept();
+    return std::move(outcomes.cuts);
 }
 
 CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size) {
-    MemoryHost host;
-    host.putFile(name, std::string(data), size);
-    Console console(host);
-    const std::array<std::string, 2> args = {"vantok", name};
-    runArguments(host, console, args);
-    console.flushOutput();
-    CutInMemory cut;
-    if (!host.standardOutput().empty()) {
-        cut.line = theLine(host);
-    }
-    for (const std::string& output : host.openedOutputs()) {
-        cut.files.emplace_back(output, host.files().at(output));
-    }
-    return cut;
+    const std::array<MemoryFile, 1> files = {MemoryFile{name, data, size}};
+    return std::move(cutInMemory(files).front());
 }
 
 std::string joinInMemory(const std::string& base,

@@ -3,68 +3,93 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "core/console.h"
-#include "core/display_name.h"
 #include "core/exception.h"
+#include "core/offset_table.h"
 #include "core/piece_name.h"
 
 namespace vantok {
 
 // The cut's steps, recorded, with what they would write kept for the
 // files still to come.
-class DryRun::Recorder final : public CutSteps {
+class ListingRun::Run::Recorder final : public CutSteps {
 public:
-    Recorder(DryRun& run, Listing& listing) : run_(run), listing_(listing) {}
+    Recorder(Run& run, Listing& listing) : run_(run), listing_(listing) {}
 
     void sized(std::uint64_t size) override { listing_.reportedSize = size; }
-    void loaded(std::span<const std::byte> data) override { listing_.bytesRead = data.size(); }
+
+    // Every entry the data holds, with its piece's name and the rules it
+    // breaks; the cut then reaches the pieces one after another.
+    void loaded(std::span<const std::byte> data) override {
+        listing_.bytesRead = data.size();
+        if (listing_.file.empty()) {
+            return;  // no base to name pieces after: the cut fails first
+        }
+        listing_.entries = readableEntries(data);
+        const std::string_view base = baseName(listing_.file);
+        std::uint16_t start = 0;
+        for (const std::uint16_t end : listing_.entries) {
+            PieceListing piece;
+            piece.name = pieceName(base, listing_.pieces.size());
+            piece.start = start;
+            piece.end = end;
+            piece.breaks = brokenRules(start, end, data.size());
+            listing_.pieces.push_back(std::move(piece));
+            start = end;
+        }
+    }
 
     void create(const Piece& piece) override {
         const std::size_t index = created_;
         if (index == 0) {
             identifyBase(piece.name);
         }
+        PieceListing& listed = listing_.pieces.at(index);
+        listed.fate = PieceListing::Fate::kNotCreated;
         const PieceTarget target = run_.lookup_->probePiece(piece.name);
-        if ((base_ && !base_->fits) || target.refused) {
+        listed.landsOn = target.identity;
+        listed.uncertain = target.uncertain;
+        const std::optional<std::size_t> earlier = earlierWriter(index, target);
+        // A piece an earlier file of the run created, and left as the
+        // process's umask made it.
+        const bool createdInRun = earlier && !(target.identity && target.identity->exists);
+        if ((base_ && !base_->fits) || target.refused ||
+            (createdInRun && target.createdUnwritable)) {
             raiseOpenError(piece.name);
         }
         created_ = index + 1;
-        unfilled_ = piece;
+        listed.fate = PieceListing::Fate::kCreatedEmpty;
+        listed.overwrites = earlier;
+        recordLinked(target);
         current_ = nullptr;
-        if (base_ && index < earlierPieces_) {
-            listing_.overwrites.push_back(piece.name);
-        }
         if (target.identity) {
             keepForLaterReaders(*target.identity);
         }
     }
 
     void fill(std::span<const std::byte> bytes) override {
-        listing_.pieces.push_back(std::move(*unfilled_));
-        unfilled_.reset();
+        listing_.pieces.at(created_ - 1).fate = PieceListing::Fate::kWritten;
         if (current_ != nullptr) {
             current_->assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
         current_ = nullptr;
     }
 
-    // The piece whose file was created and never filled: the one the cut
-    // failed on, if any.
-    std::optional<Piece>& unfilled() { return unfilled_; }
-
     // Notes how many of its base's piece files this file creates, once its
     // listing is done.
     void recordPieces() {
-        if (base_) {
-            std::size_t& pieces = run_.piecesWritten_[*base_];
-            pieces = std::max(pieces, created_);
+        if (!base_ || created_ == 0) {
+            return;
         }
+        std::vector<Creator>& creators = run_.creators_[*base_];
+        while (!creators.empty() && creators.back().count <= created_) {
+            creators.pop_back();
+        }
+        creators.push_back({run_.current_, created_});
     }
 
 private:
@@ -73,12 +98,56 @@ private:
     // stands for all of them.
     void identifyBase(const std::string& firstPiece) {
         base_ = run_.lookup_->locateFile(firstPiece);
-        if (!base_) {
-            return;
+        if (base_) {
+            base_->name.resize(base_->name.size() - kPieceSuffixLength);
         }
-        base_->name.resize(base_->name.size() - kPieceSuffixLength);
-        const auto earlier = run_.piecesWritten_.find(*base_);
-        earlierPieces_ = earlier == run_.piecesWritten_.end() ? 0 : earlier->second;
+    }
+
+    // The place of piece index by its own name.
+    FileIdentity placeOf(std::size_t index) const {
+        FileIdentity place = *base_;
+        place.name += pieceName("", index);
+        return place;
+    }
+
+    // The latest earlier file of the run whose piece lands on the same file
+    // as piece index: by its name, by the name its links lead to, or by the
+    // file itself where it has several names.
+    std::optional<std::size_t> earlierWriter(std::size_t index, const PieceTarget& target) const {
+        std::optional<std::size_t> latest;
+        const auto consider = [&latest](std::optional<std::size_t> file) {
+            if (file && (!latest || *file > *latest)) {
+                latest = file;
+            }
+        };
+        if (base_) {
+            consider(run_.creatorOf(*base_, index));
+            if (!target.linkedPlace && !run_.linkedPlaces_.empty()) {
+                consider(run_.writerIn(run_.linkedPlaces_, placeOf(index)));
+            }
+        }
+        if (target.linkedPlace) {
+            const FileIdentity& place = *target.linkedPlace;
+            if (const std::optional<std::size_t> linkedIndex = pieceIndexIn(place.name)) {
+                FileIdentity base = place;
+                base.name.resize(base.name.size() - kPieceSuffixLength);
+                consider(run_.creatorOf(base, *linkedIndex));
+            }
+            consider(run_.writerIn(run_.linkedPlaces_, place));
+        }
+        if (target.sharedFile && target.identity) {
+            consider(run_.writerIn(run_.sharedFiles_, *target.identity));
+        }
+        return latest;
+    }
+
+    void recordLinked(const PieceTarget& target) {
+        if (target.linkedPlace) {
+            run_.linkedPlaces_[*target.linkedPlace] = run_.current_;
+        }
+        if (target.sharedFile && target.identity) {
+            run_.sharedFiles_[*target.identity] = run_.current_;
+        }
     }
 
     void keepForLaterReaders(const FileIdentity& file) {
@@ -88,73 +157,53 @@ private:
         }
     }
 
-    DryRun& run_;
+    Run& run_;
     Listing& listing_;
     std::size_t created_ = 0;
-    std::optional<Piece> unfilled_;
     // The piece files' folder and their names less the suffix.
     std::optional<FileIdentity> base_;
-    // How many of those piece files earlier files created.
-    std::size_t earlierPieces_ = 0;
     // What the piece created last will hold, when a later file reads it.
     std::string* current_ = nullptr;
 };
 
 namespace {
 
-const char* outcomeName(Listing::Outcome outcome) {
-    switch (outcome) {
-        case Listing::Outcome::kCut:
-            return "cut";
-        case Listing::Outcome::kTooShort:
-            return "too short";
-        case Listing::Outcome::kFails:
-            break;
-    }
-    return "fails";
-}
-
-nlohmann::ordered_json pieceJson(const Piece& piece) {
-    return {{"name", piece.name}, {"start", piece.start}, {"end", piece.end}};
-}
-
-// Padded with spaces to width terminal columns (displayWidth).
-std::string padLeft(const std::string& text, std::size_t width) {
-    const std::size_t columns = displayWidth(text);
-    return columns < width ? std::string(width - columns, ' ') + text : text;
-}
-
-std::string padRight(const std::string& text, std::size_t width) {
-    const std::size_t columns = displayWidth(text);
-    return columns < width ? text + std::string(width - columns, ' ') : text;
-}
-
-std::string header(const Listing& listing) {
-    std::string text = displayName(listing.file) + ": ";
-    if (listing.reportedSize) {
-        text += std::to_string(*listing.reportedSize) + " bytes, ";
-    }
-    switch (listing.outcome) {
-        case Listing::Outcome::kCut:
-            return text + "cut into 24 pieces";
-        case Listing::Outcome::kTooShort:
-            return text + "too short to cut";
-        case Listing::Outcome::kFails:
-            break;
-    }
-    if (!listing.bytesRead) {
-        return text + "fails before the first piece";
-    }
-    return text + "fails at piece " + std::to_string(listing.pieces.size());
+// The bytes of the file in no piece, once the cut took all 24: from the
+// last piece's end to the end of the whole file, which was read whole
+// unless the read stopped at the limit.
+std::uint64_t unusedBytes(const Listing& listing) {
+    const std::uint64_t read = listing.bytesRead.value_or(0);
+    const std::uint64_t size =
+        read < kContainerReadLimit ? read : std::max(read, listing.reportedSize.value_or(0));
+    return size - listing.entries.back();
 }
 
 }  // namespace
 
-std::size_t Listing::unused() const {
-    return pieces.empty() || !bytesRead ? 0 : *bytesRead - pieces.back().end;
+std::size_t Listing::writtenCount() const noexcept {
+    return static_cast<std::size_t>(std::count_if(pieces.begin(), pieces.end(), [](const auto& piece) {
+        return piece.fate == PieceListing::Fate::kWritten;
+    }));
 }
 
-DryRun::DryRun(Host& host, std::span<const std::string> files)
+const PieceListing* Listing::failing() const noexcept {
+    const auto found = std::find_if(pieces.begin(), pieces.end(), [](const auto& piece) {
+        return piece.fate == PieceListing::Fate::kCreatedEmpty;
+    });
+    return found == pieces.end() ? nullptr : &*found;
+}
+
+std::vector<std::string> Listing::overwrittenNames() const {
+    std::vector<std::string> names;
+    for (const PieceListing& piece : pieces) {
+        if (piece.overwrites) {
+            names.push_back(piece.name);
+        }
+    }
+    return names;
+}
+
+ListingRun::Run::Run(Host& host, std::span<const std::string> files)
     : host_(host), lookup_(host.startLookup()), files_(files) {
     // Any file can be one that an earlier file writes: a piece's own name,
     // or a link to it under any name.
@@ -168,7 +217,7 @@ DryRun::DryRun(Host& host, std::span<const std::string> files)
     std::sort(readers_.begin(), readers_.end());
 }
 
-bool DryRun::readAfter(const FileIdentity& file, std::size_t index) const {
+bool ListingRun::Run::readAfter(const FileIdentity& file, std::size_t index) const {
     const std::size_t hash = IdentityHash()(file);
     // The files of that hash, latest first, as far as those after index go.
     auto reader = std::upper_bound(readers_.begin(), readers_.end(),
@@ -185,7 +234,31 @@ bool DryRun::readAfter(const FileIdentity& file, std::size_t index) const {
     return false;
 }
 
-Listing DryRun::next() {
+std::optional<std::size_t> ListingRun::Run::creatorOf(const FileIdentity& base,
+                                                      std::size_t index) const {
+    const auto found = creators_.find(base);
+    if (found == creators_.end()) {
+        return std::nullopt;
+    }
+    // Latest first; each created more pieces than every later one.
+    for (auto creator = found->second.rbegin(); creator != found->second.rend(); ++creator) {
+        if (creator->count > index && creator->file < current_) {
+            return creator->file;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ListingRun::Run::writerIn(const ByFile<std::size_t>& table,
+                                                     const FileIdentity& file) const {
+    const auto found = table.find(file);
+    if (found == table.end() || found->second >= current_) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+Listing ListingRun::Run::next() {
     Listing listing;
     listing.file = files_[current_];
     Recorder recorder(*this, listing);
@@ -201,7 +274,9 @@ Listing DryRun::next() {
         listing.outcome = Listing::Outcome::kFails;
         listing.line = failureLine(OutOfMemoryException());
     }
-    listing.failing = std::move(recorder.unfilled());
+    if (listing.outcome == Listing::Outcome::kCut) {
+        listing.unused = unusedBytes(listing);
+    }
     recorder.recordPieces();
     if (identities_[current_]) {
         // Nothing after this file reads what it read.
@@ -214,7 +289,7 @@ Listing DryRun::next() {
     return listing;
 }
 
-const std::string* DryRun::writtenEarlier() const {
+const std::string* ListingRun::Run::writtenEarlier() const {
     if (!identities_[current_]) {
         return nullptr;
     }
@@ -222,7 +297,7 @@ const std::string* DryRun::writtenEarlier() const {
     return found == written_.end() ? nullptr : &found->second;
 }
 
-std::uint64_t DryRun::querySize(const std::string& name) {
+std::uint64_t ListingRun::Run::querySize(const std::string& name) {
     if (const std::string* bytes = writtenEarlier()) {
         requireWellFormedName(name);
         return bytes->size();
@@ -230,7 +305,7 @@ std::uint64_t DryRun::querySize(const std::string& name) {
     return host_.querySize(name);
 }
 
-FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
+FileContents ListingRun::Run::readWhole(const std::string& name, std::size_t limit) {
     if (const std::string* written = writtenEarlier()) {
         const std::size_t count = std::min(written->size(), limit);
         auto bytes = std::make_unique<std::byte[]>(count);
@@ -240,7 +315,7 @@ FileContents DryRun::readWhole(const std::string& name, std::size_t limit) {
     return host_.readWhole(name, limit);
 }
 
-std::size_t DryRun::IdentityHash::operator()(const FileIdentity& file) const noexcept {
+std::size_t ListingRun::Run::IdentityHash::operator()(const FileIdentity& file) const noexcept {
     std::size_t hash = std::hash<std::string>()(file.name);
     for (const std::uint64_t part : {file.device, file.folder}) {
         hash = hash * 31U + std::hash<std::uint64_t>()(part);
@@ -248,96 +323,37 @@ std::size_t DryRun::IdentityHash::operator()(const FileIdentity& file) const noe
     return hash;
 }
 
+ListingRun::ListingRun(Host& host, std::span<const std::string> files)
+    : run_(std::make_unique<Run>(host, files)) {}
+
+ListingRun::~ListingRun() = default;
+
+bool ListingRun::done() const noexcept { return run_->done(); }
+
+Listing ListingRun::next() { return run_->next(); }
+
 Listing listContainer(Host& host, const std::string& name) {
     const std::string files[] = {name};
-    DryRun run(host, files);
+    ListingRun run(host, files);
     return run.next();
-}
-
-std::string listingJson(const Listing& listing) {
-    nlohmann::ordered_json json;
-    json["file"] = listing.file;
-    if (listing.reportedSize) {
-        json["size"] = *listing.reportedSize;
-    }
-    json["outcome"] = outcomeName(listing.outcome);
-    json["line"] = listing.line ? nlohmann::ordered_json(*listing.line) : nullptr;
-    json["pieces"] = nlohmann::ordered_json::array();
-    for (const Piece& piece : listing.pieces) {
-        json["pieces"].push_back(pieceJson(piece));
-    }
-    if (listing.failing) {
-        json["failing"] = pieceJson(*listing.failing);
-    }
-    if (listing.outcome == Listing::Outcome::kCut) {
-        json["unused"] = listing.unused();
-    }
-    if (!listing.overwrites.empty()) {
-        json["overwrites"] = listing.overwrites;
-    }
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-std::vector<std::string> listingText(const Listing& listing) {
-    std::vector<std::string> lines = {header(listing)};
-    std::vector<const Piece*> rows;
-    std::transform(listing.pieces.begin(), listing.pieces.end(), std::back_inserter(rows),
-                   [](const Piece& piece) { return &piece; });
-    if (listing.failing) {
-        rows.push_back(&*listing.failing);
-    }
-    std::vector<std::string> names;
-    std::transform(rows.begin(), rows.end(), std::back_inserter(names),
-                   [](const Piece* piece) { return displayName(piece->name); });
-    if (!rows.empty()) {
-        std::size_t nameWidth = 4;
-        for (const std::string& name : names) {
-            nameWidth = std::max(nameWidth, displayWidth(name));
-        }
-        lines.push_back("  piece  " + padRight("file", nameWidth) + "  start    end   size");
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            const Piece& piece = *rows[k];
-            const bool written = k < listing.pieces.size();
-            lines.push_back(padLeft(std::to_string(k), 7) + "  " + padRight(names[k], nameWidth) +
-                            padLeft(std::to_string(piece.start), 7) +
-                            padLeft(std::to_string(piece.end), 7) +
-                            padLeft(written ? std::to_string(piece.end - piece.start) : "-", 7) +
-                            (written ? "" : "  created empty, then fails"));
-        }
-    }
-    if (listing.outcome == Listing::Outcome::kCut) {
-        lines.push_back("  bytes after the last piece, in no piece: " +
-                        std::to_string(listing.unused()));
-    }
-    if (!listing.overwrites.empty()) {
-        std::string line = "  also written by an earlier file:";
-        for (const std::string& name : listing.overwrites) {
-            line += " " + displayName(name);
-        }
-        lines.push_back(line);
-    }
-    if (listing.line) {
-        lines.push_back("  vantok prints: " + terminalText(*listing.line));
-    }
-    return lines;
 }
 
 int printListings(Host& host, Console& console, std::span<const std::string> files, bool json) {
     int status = 0;
-    DryRun run(host, files);
+    ListingRun run(host, files);
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Listing listing = run.next();
         if (listing.outcome != Listing::Outcome::kCut) {
             status = 1;
         }
         if (json) {
-            console.printLine(listingJson(listing));
+            console.printLine(listingJson(listing, files));
             continue;
         }
         if (i > 0) {
             console.printLine("");
         }
-        for (const std::string& line : listingText(listing)) {
+        for (const std::string& line : listingText(listing, files)) {
             console.printLine(line);
         }
     }

@@ -1,5 +1,6 @@
-// What vantok would do with one container, found by following the cut's
-// steps without creating or writing any piece file.
+// What vantok would do with each file of a run, found by following the
+// cut's steps without creating or writing any piece file: the run behind
+// ListingRun (vantok/vantok.h).
 #pragma once
 
 #include <cstddef>
@@ -9,47 +10,22 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "core/console.h"
 #include "core/cut.h"
 #include "core/host.h"
+#include "vantok/vantok.h"
 
 namespace vantok {
 
-struct Listing {
-    enum class Outcome { kCut, kTooShort, kFails };
-
-    std::string file;                   // the argument as given
-    std::optional<std::uint64_t> reportedSize;  // what the size query gave
-    std::optional<std::size_t> bytesRead;       // how many bytes the read gave
-    Outcome outcome = Outcome::kCut;
-    std::optional<std::string> line;  // the line vantok prints, without its line end
-    std::vector<Piece> pieces;        // the pieces vantok writes in full
-    std::optional<Piece> failing;     // the piece whose file vantok creates, then fails on
-    // The names of the pieces, failing included, whose files an earlier
-    // argument of the same run also writes.
-    std::vector<std::string> overwrites;
-
-    // Bytes after the last piece; meaningful for kCut only.
-    std::size_t unused() const;
-};
-
-// A dry run of vantok over files, one listing after another. Each file is
-// handled exactly as vantok handles it, and nothing is written: what the
-// earlier files' pieces would have put on the disk is kept in memory and
-// read from there by the later files that name those pieces, whatever
-// their spelling (a.003, ./a.003, d/../a.003). A piece whose name the file
-// system cannot hold fails as vantok's creation of it would; any other
-// piece file is taken as one that can be created and written. Every error
-// value that vantok would report ends up in the listing's line.
-class DryRun final : public ContainerSource {
+class ListingRun::Run final : public ContainerSource {
 public:
     // files are read from host, which also tells which file each name
     // stands for.
-    DryRun(Host& host, std::span<const std::string> files);
+    Run(Host& host, std::span<const std::string> files);
 
-    // The next file's listing; files are listed once each, in order.
+    bool done() const noexcept { return current_ == files_.size(); }
     Listing next();
 
     std::uint64_t querySize(const std::string& name) override;
@@ -75,6 +51,19 @@ private:
     template <typename Value>
     using ByFile = std::unordered_map<FileIdentity, Value, IdentityHash, SameFile>;
 
+    // A file of the run that created piece files of one base: the first
+    // count of them, since the pieces of one base are created in order.
+    struct Creator {
+        std::size_t file = 0;
+        std::size_t count = 0;
+    };
+    // The latest earlier file than current_ that created piece index of
+    // the base, if any.
+    std::optional<std::size_t> creatorOf(const FileIdentity& base, std::size_t index) const;
+    // The latest earlier file than current_ that wrote file in table.
+    std::optional<std::size_t> writerIn(const ByFile<std::size_t>& table,
+                                        const FileIdentity& file) const;
+
     Host& host_;
     std::unique_ptr<FileLookup> lookup_;
     std::span<const std::string> files_;
@@ -88,24 +77,17 @@ private:
     // What the files listed so far wrote, for the files still to come that read it.
     ByFile<std::string> written_;
     // For the piece files of each base (their folder, and their name less
-    // the suffix): how many of them the files listed so far created. The
-    // pieces of one base are created in order, so they are the first ones.
-    ByFile<std::size_t> piecesWritten_;
+    // the suffix): the files listed so far that created them, each hiding
+    // the earlier ones that created no more, latest last.
+    ByFile<std::vector<Creator>> creators_;
+    // The pieces that names do not tell apart, by the latest file that
+    // wrote them: the places that symbolic links lead to, and the files
+    // that have several names. Empty in a run over plain files.
+    ByFile<std::size_t> linkedPlaces_;
+    ByFile<std::size_t> sharedFiles_;
 };
 
 // The listing of name alone, as vantok would handle it as its only argument.
 Listing listContainer(Host& host, const std::string& name);
-
-// The listing as one line of JSON (the keys file, size, outcome, line,
-// pieces, failing, unused, overwrites). Bytes of file that are not UTF-8
-// become U+FFFD.
-std::string listingJson(const Listing& listing);
-
-// The listing as lines for a person at a terminal: a header, the pieces in
-// columns aligned by display width, the pieces an earlier file also
-// writes, and vantok's line if it prints one. Every name and the line are
-// shown as terminalText shows them, so that one file stays one entry and
-// nothing in a name reaches the terminal as a control.
-std::vector<std::string> listingText(const Listing& listing);
 
 }  // namespace vantok

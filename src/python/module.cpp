@@ -250,52 +250,48 @@ py::list listFiles(const py::args& paths) {
     return records;
 }
 
-// Where each file's printing ended in a cut, told after each file.
-class FileEnds final : public vantok::CutObserver {
+// Each file's line in a cut, as the run tells it after each file.
+class KeptLines final : public vantok::CutObserver {
 public:
-    FileEnds(vantok::Console& console, const KeptStreams& streams, std::size_t files)
-        : console_(console), streams_(streams) {
-        // Reserved for every file: pushing never allocates.
-        ends.reserve(files);
+    void fileDone(const vantok::CutOutcome& outcome) noexcept override {
+        if (!outcome.line) {
+            return;
+        }
+        try {
+            lines.push_back(*outcome.line);
+        } catch (const std::bad_alloc&) {
+            short_ = true;
+        }
     }
 
-    void fileDone() noexcept override {
-        console_.flushOutput();
-        ends.push_back(streams_.out.size());
+    // Raises OutOfMemoryException when a line could not be kept.
+    void requireKept() const {
+        if (short_) {
+            throw vantok::OutOfMemoryException();
+        }
     }
 
-    std::vector<std::size_t> ends;
+    std::vector<std::string> lines;
 
 private:
-    vantok::Console& console_;
-    const KeptStreams& streams_;
+    bool short_ = false;
 };
 
 py::list cutFiles(const py::args& paths) {
     std::vector<std::string> args = {"vantok"};
     const std::vector<std::string> names = nameList(paths, "vantok.cut");
     args.insert(args.end(), names.begin(), names.end());
-    // Each file prints at most one line, and a name may hold a line feed:
-    // the lines are told apart by where each file's printing ends.
     std::vector<std::string> lines = libraryCall([&] {
         const py::gil_scoped_release release;
         const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+        // The lines come from the run's outcomes; the console's copy of
+        // them is not kept.
         KeptStreams streams;
         vantok::Console console(streams);
-        FileEnds fileEnds(console, streams, names.size());
-        vantok::runArguments(*host, console, args, &fileEnds);
-        console.flushOutput();
-        streams.requireKept();
-        std::vector<std::string> found;
-        std::size_t start = 0;
-        for (const std::size_t end : fileEnds.ends) {
-            if (end > start) {
-                // Less the line end.
-                found.push_back(streams.out.substr(start, end - start - 1));
-            }
-            start = end;
-        }
-        return found;
+        KeptLines kept;
+        vantok::runArguments(*host, console, args, &kept);
+        kept.requireKept();
+        return std::move(kept.lines);
     });
     py::list result;
     for (const std::string& line : lines) {

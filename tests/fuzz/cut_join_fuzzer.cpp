@@ -3,6 +3,7 @@
 // joins the pieces back. For a container cut without a line whose entry 0
 // is at least 48, the join must give back the container up to the end of
 // its last piece.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,17 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(line == (listing.line ? *listing.line + "\n" : ""), "the listing's line is vantok's");
 
     const auto& files = host.files();
-    std::size_t expectedFiles = 1 + listing.pieces.size();
-    for (const vantok::Piece& piece : listing.pieces) {
+    std::size_t expectedFiles = 1;
+    for (const vantok::PieceListing& piece : listing.pieces) {
         const auto found = files.find(piece.name);
-        require(found != files.end() &&
-                    found->second == container.substr(piece.start, piece.end - piece.start),
-                "every listed piece is written with its bytes");
-    }
-    if (listing.failing) {
-        const auto found = files.find(listing.failing->name);
-        require(found != files.end() && found->second.empty(), "the failing piece is left empty");
-        ++expectedFiles;
+        if (piece.fate == vantok::PieceListing::Fate::kWritten) {
+            require(found != files.end() &&
+                        found->second == container.substr(piece.start, piece.end - piece.start),
+                    "every listed piece is written with its bytes");
+            ++expectedFiles;
+        } else if (piece.fate == vantok::PieceListing::Fate::kCreatedEmpty) {
+            require(found != files.end() && found->second.empty(), "the failing piece is left empty");
+            ++expectedFiles;
+        }
+        require(piece.breaks == vantok::brokenRules(piece.start, piece.end,
+                                                   std::min(container.size(), vantok::kContainerReadLimit)),
+                "every entry's broken rules are the cut's");
     }
     require(files.size() == expectedFiles, "vantok writes no piece the listing leaves out");
 

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "library/listing.h"
 #include "vantok/vantok.h"
 #include "core/console.h"
 #include "host/memory/memory_host.h"
@@ -66,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::map<std::string, std::string> before = host.files();
 
-    vantok::DryRun dryRun(host, files);
+    vantok::ListingRun dryRun(host, files);
     std::vector<vantok::Listing> listings;
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    while (!dryRun.done()) {
         listings.push_back(dryRun.next());
     }
     require(host.files() == before, "the dry run writes no file");
@@ -88,24 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const auto read = expected.find(files[i]);
         const std::string input = read == expected.end() ? std::string() : read->second;
-        for (const vantok::Piece& piece : listing.pieces) {
-            require(piece.end <= input.size(), "a listed piece lies inside what was read");
-            expected[piece.name] = input.substr(piece.start, piece.end - piece.start);
-        }
-        if (listing.failing) {
-            expected[listing.failing->name].clear();
-        }
         std::vector<std::string> names;
-        for (const vantok::Piece& piece : listing.pieces) {
+        for (const vantok::PieceListing& piece : listing.pieces) {
+            if (piece.fate == vantok::PieceListing::Fate::kWritten) {
+                require(piece.end <= input.size(), "a listed piece lies inside what was read");
+                expected[piece.name] = input.substr(piece.start, piece.end - piece.start);
+            } else if (piece.fate == vantok::PieceListing::Fate::kCreatedEmpty) {
+                expected[piece.name].clear();
+            } else {
+                continue;
+            }
             names.push_back(piece.name);
-        }
-        if (listing.failing) {
-            names.push_back(listing.failing->name);
         }
         std::vector<std::string> overwrites;
         std::copy_if(names.begin(), names.end(), std::back_inserter(overwrites),
                      [&](const std::string& name) { return written.contains(name); });
-        require(listing.overwrites == overwrites, "overwrites names the pieces written before");
+        require(listing.overwrittenNames() == overwrites, "overwrites names the pieces written before");
         written.insert(names.begin(), names.end());
     }
     require(host.standardOutput() == lines, "the listings' lines are vantok's");

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vantok::Listing listing = vantok::listContainer(host, "out.bin");
     require(listing.outcome == vantok::Listing::Outcome::kCut && !listing.line,
             "vantok-list says the container is cut silently");
-    require(listing.unused() == (lastIsEmpty ? 1U : 0U), "only the zero byte is unused");
+    require(listing.unused == (lastIsEmpty ? 1U : 0U), "only the zero byte is unused");
 
     const std::vector<std::string> args = {"vantok", "out.bin"};
     require(vantok::runArguments(host, console, args) == 0, "status 0");

@@ -22,9 +22,11 @@ TEST(ListMemoryTest, TableCutShortByTheReadAgreesWithTheCut) {
     EXPECT_EQ(listing.outcome, Listing::Outcome::kFails);
     EXPECT_EQ(listing.line, "catch ArrayBoundsError vantok(23)");
     EXPECT_EQ(listing.reportedSize, 100U);
-    EXPECT_EQ(listing.pieces.size(), 3U);
-    EXPECT_FALSE(listing.failing);
-    EXPECT_EQ(listingText(listing).front(), "shrunk.bin: 100 bytes, fails at piece 3");
+    EXPECT_EQ(listing.writtenCount(), 3U);
+    EXPECT_EQ(listing.entries.size(), 3U);
+    EXPECT_EQ(listing.failing(), nullptr);
+    const std::vector<std::string> files = {"shrunk.bin"};
+    EXPECT_EQ(listingText(listing, files).front(), "shrunk.bin: 100 bytes, fails at piece 3");
 
     const std::vector<std::string> args = {"vantok", "shrunk.bin"};
     Console console(host);

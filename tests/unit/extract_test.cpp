@@ -28,7 +28,8 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
     // then entry 3 cannot be read.
     const std::vector<std::byte> data(7, std::byte{0});
     EXPECT_EQ(boundsTag([&] {
-                  PieceFiles files(systemHost());
+                  std::size_t filled = 0;
+                  PieceFiles files(systemHost(), filled);
                   extractPieces("short.bin", data, files);
               }),
               23U);
@@ -36,7 +37,8 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
     EXPECT_FALSE(std::filesystem::exists(dir / "short.003"));
     const std::vector<std::byte> none;
     EXPECT_EQ(boundsTag([&] {
-                  PieceFiles files(systemHost());
+                  std::size_t filled = 0;
+                  PieceFiles files(systemHost(), filled);
                   extractPieces("none.bin", none, files);
               }),
               23U);
@@ -47,7 +49,8 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
 TEST(ExtractTest, EmptyArgumentIsTag20) {
     const std::vector<std::byte> data(100, std::byte{0});
     EXPECT_EQ(boundsTag([&] {
-                  PieceFiles files(systemHost());
+                  std::size_t filled = 0;
+                  PieceFiles files(systemHost(), filled);
                   extractPieces("", data, files);
               }),
               20U);

@@ -9,7 +9,7 @@ namespace {
 // where the file's handling gave enough back.
 class MemoryForErrors final : public vantok::CutObserver {
 public:
-    void fileDone() noexcept override { vantok::keepMemoryForErrors(); }
+    void fileDone(const vantok::CutOutcome& /*outcome*/) noexcept override { vantok::keepMemoryForErrors(); }
 };
 
 }  // namespace

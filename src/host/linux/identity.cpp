@@ -104,6 +104,13 @@ FileIdentity existingFile(const struct stat& status) {
     return identity;
 }
 
+// A piece that createOutput is bound to fail on.
+PieceTarget refusedTarget() {
+    PieceTarget target;
+    target.refused = true;
+    return target;
+}
+
 // The dry run's lookups. The last folder asked about is remembered: a dry
 // run asks about the same one 24 times for every container, and writes
 // nothing that could change its facts.
@@ -129,9 +136,30 @@ private:
     PieceTarget newFile(const std::string& name) {
         const FolderFacts* facts = folderFacts(folderPath(name));
         if (facts == nullptr) {
-            return {std::nullopt, true};
+            return refusedTarget();
         }
-        return {placeIn(*facts, name), !facts->writable};
+        PieceTarget target;
+        target.identity = placeIn(*facts, name);
+        target.refused = !facts->writable;
+        return target;
+    }
+
+    // A dangling link: opening it creates the name its chain ends in.
+    PieceTarget danglingLink(const std::string& name) {
+        const std::optional<std::string> path = createdPath(name);
+        if (!path) {
+            return refusedTarget();
+        }
+        PieceTarget target = newFile(*path);
+        target.linkedPlace = target.identity;
+        return target;
+    }
+
+    // Where a symbolic link's chain ends, by name: the place of its last
+    // name, when its folder can be looked at.
+    std::optional<FileIdentity> linkedPlace(const std::string& name) {
+        const std::optional<std::string> path = createdPath(name);
+        return path ? locateFile(*path) : std::nullopt;
     }
 
     std::string lastFolder_;
@@ -166,24 +194,29 @@ PieceTarget FolderLookup::probePiece(const std::string& name) {
     // no link, the usual cases; a link is followed by stat.
     FolderFacts* facts = folderFacts(folderPath(name));
     if (facts != nullptr && !facts->names->mayHold(lastComponent(name))) {
-        return {placeIn(*facts, name), !facts->writable};
+        PieceTarget target;
+        target.identity = placeIn(*facts, name);
+        target.refused = !facts->writable;
+        return target;
     }
     struct stat status {};
     const bool found = ::lstat(name.c_str(), &status) == 0;
-    if (found && S_ISLNK(status.st_mode) && ::stat(name.c_str(), &status) != 0) {
-        if (errno != ENOENT) {
-            return {std::nullopt, true};  // a loop of links
-        }
-        // A dangling link: opening it creates the name its chain ends in.
-        const std::optional<std::string> path = createdPath(name);
-        return path ? newFile(*path) : PieceTarget{std::nullopt, true};
+    const bool link = found && S_ISLNK(status.st_mode);
+    if (link && ::stat(name.c_str(), &status) != 0) {
+        return errno == ENOENT ? danglingLink(name) : refusedTarget();  // or a loop of links
     }
-    if (found) {
-        const bool writable = S_ISREG(status.st_mode) &&
-                              ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
-        return {existingFile(status), !writable};
+    if (!found) {
+        return errno == ENOENT ? newFile(name) : refusedTarget();
     }
-    return errno == ENOENT ? newFile(name) : PieceTarget{std::nullopt, true};
+    PieceTarget target;
+    target.identity = existingFile(status);
+    target.refused = !S_ISREG(status.st_mode) ||
+                     ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
+    target.sharedFile = status.st_nlink > 1;
+    if (link) {
+        target.linkedPlace = linkedPlace(name);
+    }
+    return target;
 }
 
 std::unique_ptr<FileLookup> SystemHost::startLookup() { return std::make_unique<FolderLookup>(); }

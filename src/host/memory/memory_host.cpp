@@ -24,7 +24,11 @@ public:
         return identity;
     }
 
-    PieceTarget probePiece(const std::string& name) override { return {locateFile(name), false}; }
+    PieceTarget probePiece(const std::string& name) override {
+        PieceTarget target;
+        target.identity = locateFile(name);
+        return target;
+    }
 };
 
 }  // namespace
