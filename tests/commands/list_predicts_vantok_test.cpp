@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -125,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "catch ArrayBoundsError vantok(28)"),
         container("EntryBeyondTheData", makeContainer(endsWith(400, 4, 401), 400), "fails",
                   "catch ArrayBoundsError vantok(28)"),
+        // vantok reads the first 64 KiB; the rest is in no piece all the same.
+        container("LargerThanWhatIsRead", makeContainer(risingEnds(400), 70000), "cut"),
         container("FortyEightBytes", std::string(48, '\x30'), "too short", "length too short!"),
         container("EmptyFile", "", "too short", "length too short!"),
         Agreement{"MissingFile", "missing.bin", [](const fs::path&) {}, "fails",
@@ -255,6 +258,52 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {0, 24, 0}}),
     [](const ::testing::TestParamInfo<DryRunCase>& row) { return std::string(row.param.title); });
+
+// Pieces that land on one file under other names: a.003 is a symbolic link
+// to b.005 and a.009 a hard link of b.007. Whichever container comes
+// second overwrites those two pieces of the first's, and its listing says
+// so, naming the first.
+TEST(ListLinkedPieces, CollideWithTheFileTheyLandOn) {
+    const std::vector<std::vector<std::string>> orders = {{"b.bin", "a.bin"}, {"a.bin", "b.bin"}};
+    for (const std::vector<std::string>& order : orders) {
+        const auto setUp = [](const fs::path& dir) {
+            writeFile(dir / "a.bin", makeContainer(risingEnds(400), 400));
+            writeFile(dir / "b.bin", makeContainer(risingEnds(300), 300));
+            writeFile(dir / "b.005", "");
+            writeFile(dir / "b.007", "");
+            fs::create_symlink("b.005", dir / "a.003");
+            fs::create_hard_link(dir / "b.007", dir / "a.009");
+        };
+        const ListAndCut runs(order, setUp);
+        ASSERT_EQ(runs.list.err, "");
+        std::istringstream records(runs.list.out);
+        std::string first;
+        std::string second;
+        ASSERT_TRUE(std::getline(records, first) && std::getline(records, second));
+        EXPECT_FALSE(json::parse(first).contains("overwrites")) << first;
+        const json listing = json::parse(second);
+        const std::vector<std::string> expected =
+            order[1] == "a.bin" ? std::vector<std::string>{"a.003", "a.009"}
+                                : std::vector<std::string>{"b.005", "b.007"};
+        EXPECT_EQ(listing["overwrites"], expected) << second;
+        for (const json& piece : listing["pieces"]) {
+            const bool collides = std::find(expected.begin(), expected.end(), piece["name"]) !=
+                                  expected.end();
+            EXPECT_EQ(piece.contains("overwrites"), collides) << piece;
+            if (collides) {
+                EXPECT_EQ(piece["overwrites"], order[0]) << piece;
+            }
+        }
+        // The collision is real: the second container's pieces are what
+        // the shared files hold after the cut.
+        EXPECT_EQ(runs.vantok.out, "");
+        const std::string a = *readFile(runs.cut / "a.bin");
+        const std::string b = *readFile(runs.cut / "b.bin");
+        const bool aLast = order[1] == "a.bin";
+        EXPECT_EQ(readFile(runs.cut / "b.005"), aLast ? slice(a, 3) : slice(b, 5));
+        EXPECT_EQ(readFile(runs.cut / "b.007"), aLast ? slice(a, 9) : slice(b, 7));
+    }
+}
 
 }  // namespace
 }  // namespace vantok::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace vantok {
 namespace {
 
@@ -27,6 +29,17 @@ TEST(PieceNameTest, SuffixIsThreeLowerCaseHexDigits) {
     }
     EXPECT_EQ(pieceName("", 5), ".005");
     EXPECT_EQ(pieceName("%s", 1), "%s.001");
+}
+
+TEST(PieceNameTest, IndexIsReadBackFromTheSuffixInEitherCase) {
+    const std::pair<std::string_view, std::optional<std::size_t>> cases[] = {
+        {"a.000", 0},          {"d/a.00b", 11},  {"C:\\D\\A.00B", 11}, {".017", 23},
+        {"a.018", std::nullopt}, {"a.100", std::nullopt}, {"a.00g", std::nullopt},
+        {"a_000", std::nullopt}, {"000", std::nullopt},   {"a.0b", std::nullopt},
+    };
+    for (const auto& [name, index] : cases) {
+        EXPECT_EQ(pieceIndexIn(name), index) << name;
+    }
 }
 
 }  // namespace
