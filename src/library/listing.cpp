@@ -22,19 +22,18 @@ public:
 
     void sized(std::uint64_t size) override { listing_.reportedSize = size; }
 
-    // Every entry the data holds, with its piece's name and the rules it
-    // breaks; the cut then reaches the pieces one after another.
+    // Every entry the data holds, with the rules its piece breaks; the cut
+    // then reaches the pieces one after another, and names them.
     void loaded(std::span<const std::byte> data) override {
         listing_.bytesRead = data.size();
         if (listing_.file.empty()) {
             return;  // no base to name pieces after: the cut fails first
         }
         listing_.entries = readableEntries(data);
-        const std::string_view base = baseName(listing_.file);
+        listing_.pieces.reserve(listing_.entries.size());
         std::uint16_t start = 0;
         for (const std::uint16_t end : listing_.entries) {
             PieceListing piece;
-            piece.name = pieceName(base, listing_.pieces.size());
             piece.start = start;
             piece.end = end;
             piece.breaks = brokenRules(start, end, data.size());
@@ -49,6 +48,7 @@ public:
             identifyBase(piece.name);
         }
         PieceListing& listed = listing_.pieces.at(index);
+        listed.name = piece.name;
         listed.fate = PieceListing::Fate::kNotCreated;
         const PieceTarget target = run_.lookup_->probePiece(piece.name);
         listed.landsOn = target.identity;
@@ -81,15 +81,19 @@ public:
 
     // Notes how many of its base's piece files this file creates, once its
     // listing is done.
+    // Names the pieces the cut did not reach, as it would have.
+    void nameUnreached() {
+        for (std::size_t k = created_; k < listing_.pieces.size(); ++k) {
+            if (listing_.pieces[k].name.empty()) {
+                listing_.pieces[k].name = pieceName(baseName(listing_.file), k);
+            }
+        }
+    }
+
     void recordPieces() {
-        if (!base_ || created_ == 0) {
-            return;
+        if (base_ && created_ > 0) {
+            run_.recordCreator(*base_, created_);
         }
-        std::vector<Creator>& creators = run_.creators_[*base_];
-        while (!creators.empty() && creators.back().count <= created_) {
-            creators.pop_back();
-        }
-        creators.push_back({run_.current_, created_});
     }
 
 private:
@@ -236,17 +240,43 @@ bool ListingRun::Run::readAfter(const FileIdentity& file, std::size_t index) con
 
 std::optional<std::size_t> ListingRun::Run::creatorOf(const FileIdentity& base,
                                                       std::size_t index) const {
-    const auto found = creators_.find(base);
-    if (found == creators_.end()) {
+    const auto latest = creators_.find(base);
+    if (latest == creators_.end() || latest->second.file >= current_) {
         return std::nullopt;
     }
-    // Latest first; each created more pieces than every later one.
-    for (auto creator = found->second.rbegin(); creator != found->second.rend(); ++creator) {
-        if (creator->count > index && creator->file < current_) {
-            return creator->file;
+    if (latest->second.count > index) {
+        return latest->second.file;
+    }
+    const auto earlier = earlierCreators_.find(base);
+    if (earlier != earlierCreators_.end()) {
+        for (auto creator = earlier->second.rbegin(); creator != earlier->second.rend(); ++creator) {
+            if (creator->count > index) {
+                return creator->file;
+            }
         }
     }
     return std::nullopt;
+}
+
+void ListingRun::Run::recordCreator(const FileIdentity& base, std::size_t count) {
+    const Creator creator{static_cast<std::uint32_t>(current_), static_cast<std::uint32_t>(count)};
+    const auto [latest, first] = creators_.try_emplace(base, creator);
+    if (first) {
+        return;
+    }
+    if (latest->second.count <= count) {
+        // Every piece the earlier creators made, this one made again.
+        if (!earlierCreators_.empty()) {
+            earlierCreators_.erase(base);
+        }
+    } else {
+        std::vector<Creator>& earlier = earlierCreators_[base];
+        while (!earlier.empty() && earlier.back().count <= latest->second.count) {
+            earlier.pop_back();
+        }
+        earlier.push_back(latest->second);
+    }
+    latest->second = creator;
 }
 
 std::optional<std::size_t> ListingRun::Run::writerIn(const ByFile<std::size_t>& table,
@@ -277,6 +307,7 @@ Listing ListingRun::Run::next() {
     if (listing.outcome == Listing::Outcome::kCut) {
         listing.unused = unusedBytes(listing);
     }
+    recorder.nameUnreached();
     recorder.recordPieces();
     if (identities_[current_]) {
         // Nothing after this file reads what it read.

@@ -53,13 +53,16 @@ private:
 
     // A file of the run that created piece files of one base: the first
     // count of them, since the pieces of one base are created in order.
+    // 8 bytes, as a run may hold one for each of millions of files.
     struct Creator {
-        std::size_t file = 0;
-        std::size_t count = 0;
+        std::uint32_t file = 0;
+        std::uint32_t count = 0;
     };
     // The latest earlier file than current_ that created piece index of
     // the base, if any.
     std::optional<std::size_t> creatorOf(const FileIdentity& base, std::size_t index) const;
+    // Notes that the current file created the first count pieces of base.
+    void recordCreator(const FileIdentity& base, std::size_t count);
     // The latest earlier file than current_ that wrote file in table.
     std::optional<std::size_t> writerIn(const ByFile<std::size_t>& table,
                                         const FileIdentity& file) const;
@@ -77,9 +80,12 @@ private:
     // What the files listed so far wrote, for the files still to come that read it.
     ByFile<std::string> written_;
     // For the piece files of each base (their folder, and their name less
-    // the suffix): the files listed so far that created them, each hiding
-    // the earlier ones that created no more, latest last.
-    ByFile<std::vector<Creator>> creators_;
+    // the suffix): the latest file listed so far that created them. And
+    // where that file created fewer than an earlier one, the earlier ones
+    // that still have the last word on the pieces it did not create,
+    // latest last: each created more than every later one.
+    ByFile<Creator> creators_;
+    ByFile<std::vector<Creator>> earlierCreators_;
     // The pieces that names do not tell apart, by the latest file that
     // wrote them: the places that symbolic links lead to, and the files
     // that have several names. Empty in a run over plain files.
