@@ -264,17 +264,21 @@ void ListingRun::Run::recordCreator(const FileIdentity& base, std::size_t count)
     if (first) {
         return;
     }
-    if (latest->second.count <= count) {
-        // Every piece the earlier creators made, this one made again.
-        if (!earlierCreators_.empty()) {
-            earlierCreators_.erase(base);
+    if (latest->second.count > count) {
+        // The latest creator keeps the last word on its further pieces.
+        earlierCreators_[base].push_back(latest->second);
+    } else if (!earlierCreators_.empty()) {
+        // Every piece the latest creator and the smaller earlier ones made,
+        // this one made again.
+        const auto earlier = earlierCreators_.find(base);
+        if (earlier != earlierCreators_.end()) {
+            while (!earlier->second.empty() && earlier->second.back().count <= count) {
+                earlier->second.pop_back();
+            }
+            if (earlier->second.empty()) {
+                earlierCreators_.erase(earlier);
+            }
         }
-    } else {
-        std::vector<Creator>& earlier = earlierCreators_[base];
-        while (!earlier.empty() && earlier.back().count <= latest->second.count) {
-            earlier.pop_back();
-        }
-        earlier.push_back(latest->second);
     }
     latest->second = creator;
 }

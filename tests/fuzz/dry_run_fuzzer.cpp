@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -79,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string lines;
     std::map<std::string, std::string> expected = before;
-    std::set<std::string> written;
+    // Which argument wrote each piece last.
+    std::map<std::string, std::size_t> writers;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const vantok::Listing& listing = listings[i];
         if (listing.line) {
@@ -101,9 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::vector<std::string> overwrites;
         std::copy_if(names.begin(), names.end(), std::back_inserter(overwrites),
-                     [&](const std::string& name) { return written.contains(name); });
+                     [&](const std::string& name) { return writers.contains(name); });
         require(listing.overwrittenNames() == overwrites, "overwrites names the pieces written before");
-        written.insert(names.begin(), names.end());
+        for (const vantok::PieceListing& piece : listing.pieces) {
+            const auto writer = writers.find(piece.name);
+            if (piece.overwrites) {
+                require(writer != writers.end() && *piece.overwrites == writer->second,
+                        "a piece names the latest earlier file that wrote it");
+            }
+        }
+        for (const std::string& name : names) {
+            writers[name] = i;
+        }
     }
     require(host.standardOutput() == lines, "the listings' lines are vantok's");
     require(host.files() == expected, "vantok leaves the files the listings predict");
