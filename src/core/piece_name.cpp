@@ -26,15 +26,12 @@ std::optional<std::size_t> pieceIndexIn(std::string_view name) noexcept {
     if (suffix[0] != '.') {
         return std::nullopt;
     }
+    constexpr std::string_view kDigits = "0123456789abcdef";
     std::size_t index = 0;
     for (const char digit : suffix.substr(1)) {
         const char lower = digit >= 'A' && digit <= 'F' ? static_cast<char>(digit - 'A' + 'a') : digit;
-        std::size_t value = 0;
-        if (lower >= '0' && lower <= '9') {
-            value = static_cast<std::size_t>(lower - '0');
-        } else if (lower >= 'a' && lower <= 'f') {
-            value = static_cast<std::size_t>(lower - 'a' + 10);
-        } else {
+        const std::size_t value = kDigits.find(lower);
+        if (value == std::string_view::npos) {
             return std::nullopt;
         }
         index = index * 16 + value;

@@ -1,5 +1,6 @@
 // The runs in memory: each command's own run, on a host of its own that
 // holds the files handed over and keeps what the run writes.
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -21,11 +22,9 @@ void putFiles(MemoryHost& host, std::span<const MemoryFile> files) {
 }
 
 std::vector<std::string> namesOf(std::span<const MemoryFile> files) {
-    std::vector<std::string> names;
-    names.reserve(files.size());
-    for (const MemoryFile& file : files) {
-        names.push_back(file.name);
-    }
+    std::vector<std::string> names(files.size());
+    std::transform(files.begin(), files.end(), names.begin(),
+                   [](const MemoryFile& file) { return file.name; });
     return names;
 }
 
