@@ -15,13 +15,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json breaksJson(const BrokenRules& breaks) {
-    Json rules = Json::array();
-    for (const std::string_view rule : brokenRuleTexts(breaks)) {
-        rules.push_back(rule);
-    }
-    return rules;
-}
+// An array, empty too.
+Json breaksJson(const BrokenRules& breaks) { return Json(brokenRuleTexts(breaks)); }
 
 // A reached piece: its name and range, the earlier file whose piece it
 // overwrites and why it may fail, where those apply.
