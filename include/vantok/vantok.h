@@ -661,6 +661,14 @@ private:
     std::unique_ptr<Run> run_;
 };
 
+// The words a listing's values go by wherever they are shown: in the JSON
+// records, on the page and in the Python module ("cut", "written", ...).
+std::string_view outcomeText(Listing::Outcome outcome) noexcept;
+std::string_view fateText(PieceListing::Fate fate) noexcept;
+// The rules a piece breaks, each as its text, in the order BrokenRules
+// holds them ("starts at or past the end", ...); none when it breaks none.
+std::vector<std::string_view> brokenRuleTexts(const BrokenRules& breaks);
+
 // The listing as vantok-list --json prints it: one line of JSON with the
 // keys file, size, outcome, line, pieces, failing, unused, overwrites (and
 // each piece's own overwrites and uncertain where they apply). files is

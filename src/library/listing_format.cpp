@@ -15,45 +15,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* outcomeName(Listing::Outcome outcome) {
-    switch (outcome) {
-        case Listing::Outcome::kCut:
-            return "cut";
-        case Listing::Outcome::kTooShort:
-            return "too short";
-        case Listing::Outcome::kFails:
-            break;
-    }
-    return "fails";
-}
-
-const char* fateName(PieceListing::Fate fate) {
-    switch (fate) {
-        case PieceListing::Fate::kWritten:
-            return "written";
-        case PieceListing::Fate::kCreatedEmpty:
-            return "created empty";
-        case PieceListing::Fate::kNotCreated:
-            return "not created";
-        case PieceListing::Fate::kNotReached:
-            break;
-    }
-    return "not reached";
-}
-
-Json breaksJson(const BrokenRules& breaks) {
-    Json rules = Json::array();
-    if (breaks.startsAtOrPastEnd) {
-        rules.push_back("starts at or past the end");
-    }
-    if (breaks.endsBeforeStart) {
-        rules.push_back("ends before it starts");
-    }
-    if (breaks.endsPastEnd) {
-        rules.push_back("ends past the end");
-    }
-    return rules;
-}
+// An array, empty too.
+Json breaksJson(const BrokenRules& breaks) { return Json(brokenRuleTexts(breaks)); }
 
 // A reached piece: its name and range, the earlier file whose piece it
 // overwrites and why it may fail, where those apply.
@@ -74,7 +37,7 @@ Json commandJson(const Listing& listing, std::span<const std::string> files) {
     if (listing.reportedSize) {
         json["size"] = *listing.reportedSize;
     }
-    json["outcome"] = outcomeName(listing.outcome);
+    json["outcome"] = outcomeText(listing.outcome);
     json["line"] = listing.line ? Json(*listing.line) : nullptr;
     json["pieces"] = Json::array();
     for (const PieceListing& piece : listing.pieces) {
@@ -132,6 +95,46 @@ std::string header(const Listing& listing) {
 
 }  // namespace
 
+std::string_view outcomeText(Listing::Outcome outcome) noexcept {
+    switch (outcome) {
+        case Listing::Outcome::kCut:
+            return "cut";
+        case Listing::Outcome::kTooShort:
+            return "too short";
+        case Listing::Outcome::kFails:
+            break;
+    }
+    return "fails";
+}
+
+std::string_view fateText(PieceListing::Fate fate) noexcept {
+    switch (fate) {
+        case PieceListing::Fate::kWritten:
+            return "written";
+        case PieceListing::Fate::kCreatedEmpty:
+            return "created empty";
+        case PieceListing::Fate::kNotCreated:
+            return "not created";
+        case PieceListing::Fate::kNotReached:
+            break;
+    }
+    return "not reached";
+}
+
+std::vector<std::string_view> brokenRuleTexts(const BrokenRules& breaks) {
+    std::vector<std::string_view> rules;
+    if (breaks.startsAtOrPastEnd) {
+        rules.push_back("starts at or past the end");
+    }
+    if (breaks.endsBeforeStart) {
+        rules.push_back("ends before it starts");
+    }
+    if (breaks.endsPastEnd) {
+        rules.push_back("ends past the end");
+    }
+    return rules;
+}
+
 std::string listingJson(const Listing& listing, std::span<const std::string> files) {
     return dumped(commandJson(listing, files));
 }
@@ -145,7 +148,7 @@ std::string listingDetailJson(const Listing& listing, std::span<const std::strin
     json["table"] = Json::array();
     for (const PieceListing& piece : listing.pieces) {
         Json entry = pieceJson(piece, files);
-        entry["fate"] = fateName(piece.fate);
+        entry["fate"] = fateText(piece.fate);
         entry["breaks"] = breaksJson(piece.breaks);
         json["table"].push_back(std::move(entry));
     }

@@ -1,9 +1,10 @@
 // vantok for Python: the module vantok._vantok, which the package vantok
-// re-exports. Each call is one run of a command (vantok, vantok-list
-// --json, vantok-join) on a system host and a console of its own, or one of
-// the runs in memory, with the GIL released while the library works; the
+// re-exports. Each call is one run of a command (vantok, vantok-list,
+// vantok-join) on a system host and a console of its own, or one of the
+// runs in memory, with the GIL released while the library works; the
 // module keeps no state but the JoinError class, so any number of threads
-// may call it at once.
+// may call it at once. A listing comes back as the package's Listing
+// (vantok/_listing.py), filled from the library's values.
 //
 // Names go to the library as the bytes the command line would give it:
 // os.fspath, then os.fsencode for a str (surrogateescape, so that a name
@@ -20,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -189,9 +191,6 @@ private:
     Py_buffer view_{};
 };
 
-// Parses the JSON record of a listing into a dict.
-py::object record(const py::object& loads, std::string_view line) { return loads(bytesOf(line)); }
-
 // The size of a file that data begins, as the page's calls take it: the
 // data's length unless given; data must hold all of it or, for a larger
 // file, at least the bytes that vantok reads.
@@ -227,27 +226,95 @@ std::string_view headOf(std::string_view data, std::uint64_t size) {
 // ---------------------------------------------------------------------------
 // The runs on the system's files.
 
+// value as a Python object, or None when there is none.
+template <typename Value, typename Convert>
+py::object noneOr(const std::optional<Value>& value, Convert convert) {
+    return value ? py::object(convert(*value)) : py::object(py::none());
+}
+
+py::object intOrNone(const auto& value) {
+    return noneOr(value, [](auto count) { return py::int_(count); });
+}
+
+// One of the library's own words, which are ASCII.
+py::str wordOf(std::string_view word) { return {word.data(), word.size()}; }
+
+// A file as the system identifies it: (device, folder, name, exists).
+py::tuple identityTuple(const vantok::FileIdentity& file) {
+    return py::make_tuple(file.device, file.folder, decoded(file.name), file.exists);
+}
+
+template <typename Item, typename Convert>
+py::tuple tupleOf(const std::vector<Item>& items, Convert convert) {
+    py::tuple tuple(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        tuple[k] = convert(items[k]);
+    }
+    return tuple;
+}
+
+// Listings as the package's Listing values, with a Piece for each entry;
+// files is the run's list, which names the earlier files that pieces
+// overwrite.
+class ListingObjects {
+public:
+    explicit ListingObjects(std::span<const std::string> files) : files_(files) {
+        const py::module_ types = py::module_::import("vantok._listing");
+        listingClass_ = types.attr("Listing");
+        pieceClass_ = types.attr("Piece");
+    }
+
+    py::object listing(const vantok::Listing& listing) const {
+        const bool cut = listing.outcome == vantok::Listing::Outcome::kCut;
+        return listingClass_(
+            py::arg("file") = decoded(listing.file),
+            py::arg("size") = intOrNone(listing.reportedSize),
+            py::arg("bytes_read") = intOrNone(listing.bytesRead),
+            py::arg("outcome") = wordOf(vantok::outcomeText(listing.outcome)),
+            py::arg("line") = noneOr(listing.line, decoded),
+            py::arg("entries") = tupleOf(listing.entries, [](auto end) { return py::int_(end); }),
+            py::arg("pieces") =
+                tupleOf(listing.pieces, [this](const auto& one) { return piece(one); }),
+            py::arg("unused") =
+                cut ? py::object(py::int_(listing.unused)) : py::object(py::none()));
+    }
+
+private:
+    py::object piece(const vantok::PieceListing& piece) const {
+        return pieceClass_(
+            py::arg("name") = decoded(piece.name), py::arg("start") = piece.start,
+            py::arg("end") = piece.end, py::arg("fate") = wordOf(vantok::fateText(piece.fate)),
+            py::arg("breaks") = tupleOf(vantok::brokenRuleTexts(piece.breaks), wordOf),
+            py::arg("lands_on") = noneOr(piece.landsOn, identityTuple),
+            py::arg("overwrites") = noneOr(
+                piece.overwrites, [this](std::size_t file) { return decoded(files_[file]); }),
+            py::arg("uncertain") = decoded(piece.uncertain));
+    }
+
+    std::span<const std::string> files_;
+    py::object listingClass_;
+    py::object pieceClass_;
+};
+
 py::list listFiles(const py::args& paths) {
     const std::vector<std::string> names = nameList(paths, "vantok.list");
-    const std::string printed = libraryCall([&] {
+    const std::vector<vantok::Listing> listings = libraryCall([&] {
         const py::gil_scoped_release release;
         const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
-        KeptStreams streams;
-        vantok::Console console(streams);
-        vantok::printListings(*host, console, names, true);
-        console.flushOutput();
-        streams.requireKept();
-        return std::move(streams.out);
+        vantok::ListingRun run(*host, names);
+        std::vector<vantok::Listing> found;
+        found.reserve(names.size());
+        while (!run.done()) {
+            found.push_back(run.next());
+        }
+        return found;
     });
-    const py::object loads = py::module_::import("json").attr("loads");
-    py::list records;
-    // One record a line, and JSON keeps every line feed of a name escaped.
-    std::string_view rest = printed;
-    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
-        records.append(record(loads, rest.substr(0, end)));
-        rest.remove_prefix(end + 1);
+    const ListingObjects objects(names);
+    py::list result;
+    for (const vantok::Listing& listing : listings) {
+        result.append(objects.listing(listing));
     }
-    return records;
+    return result;
 }
 
 // Each file's line in a cut, as the run tells it after each file.
@@ -391,11 +458,13 @@ py::object listBytes(const py::object& nameValue, const py::object& data, const 
     const HeldBytes held(data, "vantok.list_bytes: data");
     const std::uint64_t fileBytes = fileSize(size, held.bytes(), "vantok.list_bytes");
     const std::string_view head = headOf(held.bytes(), fileBytes);
-    const std::string line = libraryCall([&] {
+    const std::array<vantok::MemoryFile, 1> files = {vantok::MemoryFile{name, head, fileBytes}};
+    const vantok::Listing listing = libraryCall([&] {
         const py::gil_scoped_release release;
-        return vantok::listInMemory(name, head, fileBytes);
+        return std::move(vantok::listInMemory(files).front());
     });
-    return record(py::module_::import("json").attr("loads"), line);
+    const std::array<std::string, 1> names = {name};
+    return ListingObjects(names).listing(listing);
 }
 
 py::tuple cutBytes(const py::object& nameValue, const py::object& data, const py::object& size) {
@@ -470,12 +539,11 @@ PYBIND11_MODULE(_vantok, module) {
     module.add_object("JoinError", py::handle(joinErrorClass));
 
     module.def("list", &listFiles,
-               "list(*paths) -> list[dict]\n\n"
+               "list(*paths) -> list[Listing]\n\n"
                "What vantok would do with each file, as one dry run that writes nothing:\n"
-               "a dict for each path, equal to json.loads of the line that\n"
+               "a Listing for each path, whose to_dict() is json.loads of the line that\n"
                "vantok-list --json prints for it. A later path that names an earlier\n"
-               "one's piece is read as that piece would be. Names that are not UTF-8\n"
-               "appear as the command's JSON has them, with U+FFFD for each bad byte.");
+               "one's piece is read as that piece would be.");
     module.def("cut", &cutFiles,
                "cut(*paths) -> list[str]\n\n"
                "Runs vantok over the paths, in order, writing the same piece files:\n"
@@ -491,7 +559,7 @@ PYBIND11_MODULE(_vantok, module) {
                "a terminal.");
     module.def("list_bytes", &listBytes, py::arg("name"), py::arg("data"),
                py::arg("size") = py::none(),
-               "list_bytes(name, data, size=None) -> dict\n\n"
+               "list_bytes(name, data, size=None) -> Listing\n\n"
                "list() of one file NAME holding data, no file touched: the page's\n"
                "vantok.list. For a file larger than READ_LIMIT, data may be its first\n"
                "READ_LIMIT bytes and size its size.");

@@ -1,11 +1,14 @@
 # The types of the package vantok; installed as vantok/__init__.pyi.
 import builtins
 import os
-from typing import Any, Sequence
+from dataclasses import dataclass
+from typing import Any, Literal, Sequence
 
 from _typeshed import ReadableBuffer
 
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
+_Fate = Literal["written", "created empty", "not created", "not reached"]
+_Outcome = Literal["cut", "too short", "fails"]
 
 __version__: str
 READ_LIMIT: int
@@ -13,11 +16,40 @@ READ_LIMIT: int
 class JoinError(Exception):
     errno: int | None
 
-# A record as vantok-list --json prints it.
-def list(*paths: _Path) -> builtins.list[dict[str, Any]]: ...
+@dataclass(frozen=True)
+class Piece:
+    name: str
+    start: int
+    end: int
+    fate: _Fate
+    breaks: tuple[str, ...]
+    lands_on: tuple[int, int, str, bool] | None
+    overwrites: str | None
+    uncertain: str
+
+@dataclass(frozen=True)
+class Listing:
+    file: str
+    size: int | None
+    bytes_read: int | None
+    outcome: _Outcome
+    line: str | None
+    entries: tuple[int, ...]
+    pieces: tuple[Piece, ...]
+    unused: int | None
+    @property
+    def written(self) -> tuple[Piece, ...]: ...
+    @property
+    def failing(self) -> Piece | None: ...
+    @property
+    def overwrites(self) -> tuple[str, ...]: ...
+    # The record as vantok-list --json prints it.
+    def to_dict(self) -> dict[str, Any]: ...
+
+def list(*paths: _Path) -> builtins.list[Listing]: ...
 def cut(*paths: _Path) -> builtins.list[str]: ...
 def join(base: _Path, output: _Path, force: bool = False) -> None: ...
-def list_bytes(name: _Path, data: ReadableBuffer, size: int | None = None) -> dict[str, Any]: ...
+def list_bytes(name: _Path, data: ReadableBuffer, size: int | None = None) -> Listing: ...
 def cut_bytes(
     name: _Path, data: ReadableBuffer, size: int | None = None
 ) -> tuple[str | None, builtins.list[tuple[str, bytes]]]: ...
@@ -27,6 +59,8 @@ def base_name(name: _Path) -> str: ...
 __all__ = [
     "READ_LIMIT",
     "JoinError",
+    "Listing",
+    "Piece",
     "__version__",
     "base_name",
     "cut",

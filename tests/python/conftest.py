@@ -2,6 +2,7 @@
 PYTHONPATH) against the same build's commands (VANTOK_BUILD=BUILD), on real
 files in each test's own temporary folder. tests/python/run sets both."""
 
+import dataclasses
 import json
 import os
 import subprocess
@@ -54,3 +55,22 @@ class Commands:
 @pytest.fixture
 def commands():
     return Commands()
+
+
+def assert_records(listings, records):
+    """Each Listing's to_dict() is the command's record for its file: the
+    same keys in the same order, and each key's value."""
+    assert len(listings) == len(records)
+    for listing, record in zip(listings, records):
+        assert type(listing) is vantok.Listing
+        made = listing.to_dict()
+        assert list(made) == list(record), record["file"]
+        for key, value in record.items():
+            assert made[key] == value, (record["file"], key)
+
+
+def placeless(listing):
+    """listing without the files its pieces land on, whose device and inode
+    numbers tell apart the folders and hosts that runs work in."""
+    return dataclasses.replace(listing, pieces=tuple(
+        dataclasses.replace(piece, lands_on=None) for piece in listing.pieces))

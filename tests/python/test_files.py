@@ -14,7 +14,7 @@ import threading
 import pytest
 
 import vantok
-from conftest import BUILD
+from conftest import BUILD, assert_records
 from corpus import CUT_CASES, GOOD, JOIN_CASES, LARGE, SOUND, make, snapshot
 
 class PathLike:
@@ -54,7 +54,7 @@ def test_cut_and_list_do_what_the_commands_do(case, form, tmp_path, commands, mo
     by_module = prepared(tmp_path / "module", files)
     monkeypatch.chdir(by_module)
     paths = [FORMS[form](name) for name in args]
-    assert vantok.list(*paths) == records
+    assert_records(vantok.list(*paths), records)
     lines = vantok.cut(*paths)
 
     assert all(isinstance(line, str) for line in lines)

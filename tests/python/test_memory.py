@@ -1,12 +1,13 @@
 """The runs in memory (cut_bytes, list_bytes, join_bytes) against the same
-runs on disk: the same line, the same files and bytes, the same record,
-the same container or refusal."""
+runs on disk: the same line, the same files and bytes, the same listing
+and vantok-list's record, the same container or refusal."""
 
 import os
 
 import pytest
 
 import vantok
+from conftest import assert_records, placeless
 from corpus import (EMPTY_LAST, FALLING, GOOD, LARGE, NESTED, PAST, SHORT, TAIL, files_of,
                     make, piece_name, slices)
 
@@ -29,13 +30,15 @@ NAMES = ["a.bin", "d/a.b.bin", "with space é.bin", "new\nline.bin", "-x", ""]
 
 @pytest.mark.parametrize("name", NAMES)
 @pytest.mark.parametrize("case", CONTAINERS)
-def test_cut_bytes_is_the_cut_on_disk(case, name, tmp_path, monkeypatch):
+def test_the_runs_in_memory_are_the_runs_on_disk(case, name, tmp_path, monkeypatch, commands):
     data = CONTAINERS[case]
     monkeypatch.chdir(tmp_path)
     if os.path.dirname(name):
         os.makedirs(os.path.dirname(name))
     if name:
         (tmp_path / name).write_bytes(data)
+    records = commands.list([name], tmp_path)
+    listings = vantok.list(name)
     lines = vantok.cut(name)
 
     line, files = vantok.cut_bytes(name, data)
@@ -46,7 +49,10 @@ def test_cut_bytes_is_the_cut_on_disk(case, name, tmp_path, monkeypatch):
     base = os.fsencode(vantok.base_name(name))
     assert [os.fsencode(file) for file, _ in files] == [piece_name(base, k)
                                                         for k in range(len(files))]
-    assert [vantok.list_bytes(name, data)] == vantok.list(name)
+    listing = vantok.list_bytes(name, data)
+    assert_records([listing], records)
+    # The same values but where the pieces land, which only a disk has.
+    assert [placeless(listing)] == [placeless(on_disk) for on_disk in listings]
 
 
 @pytest.mark.parametrize("case", CONTAINERS)

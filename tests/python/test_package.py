@@ -46,14 +46,24 @@ GOOD_USE = """\
     from pathlib import Path
     import vantok
 
-    records: list[dict[str, object]] = vantok.list("a.bin", b"b.bin", Path("c.bin"))
+    listings: list[vantok.Listing] = vantok.list("a.bin", b"b.bin", Path("c.bin"))
     lines: list[str] = vantok.cut(os.fsencode("a.bin"))
     vantok.join("a", Path("out.bin"), force=True)
     line, files = vantok.cut_bytes("a.bin", bytearray(b"x"), size=None)
     shown: str | None = line
     names: list[str] = [name for name, _ in files]
     data: bytes = vantok.join_bytes([memoryview(piece) for _, piece in files], base="a")
-    record: dict[str, object] = vantok.list_bytes("a.bin", data, 1)
+    listing: vantok.Listing = vantok.list_bytes("a.bin", data, 1)
+    record: dict[str, object] = listing.to_dict()
+    outcome: str = listing.outcome
+    size: int | None = listing.size
+    entries: tuple[int, ...] = listing.entries
+    written: tuple[vantok.Piece, ...] = listing.written
+    failing: vantok.Piece | None = listing.failing
+    overwritten: tuple[str, ...] = listing.overwrites
+    breaks: tuple[str, ...] = listing.pieces[0].breaks
+    lands_on: tuple[int, int, str, bool] | None = listing.pieces[0].lands_on
+    earlier: str | None = listing.pieces[0].overwrites
     try:
         vantok.join("a", "-")
     except vantok.JoinError as error:
@@ -70,6 +80,11 @@ BAD_USE = """\
     vantok.join_bytes(b"pieces", base="a")
     line: str = vantok.cut_bytes("a.bin", b"")[0]
     code: str = vantok.JoinError("x").errno
+    records: list[dict[str, object]] = vantok.list("a.bin")
+    size: int = vantok.list_bytes("a.bin", b"").size
+    vantok.list("a.bin")[0].outcome = "cut"
+    start: str = vantok.list("a.bin")[0].pieces[0].start
+    sure: bool = vantok.list("a.bin")[0].pieces[0].fate == "writen"
 """
 
 
@@ -106,8 +121,8 @@ def test_the_wheel_holds_the_package_and_its_records(wheel, tmp_path):
     with zipfile.ZipFile(wheel) as archive:
         names = archive.namelist()
         extension = next(name for name in names if name.endswith(".so"))
-        assert names == ["vantok/__init__.py", "vantok/__init__.pyi", extension,
-                         "vantok/py.typed", f"{info}/LICENSE", f"{info}/METADATA",
+        assert names == ["vantok/__init__.py", "vantok/__init__.pyi", "vantok/_listing.py",
+                         extension, "vantok/py.typed", f"{info}/LICENSE", f"{info}/METADATA",
                          f"{info}/WHEEL", f"{info}/RECORD"]
         assert archive.read(extension) == (PACKAGE / Path(extension).name).read_bytes()
         assert {entry.date_time for entry in archive.infolist()} == {(2023, 11, 14, 22, 13, 20)}
@@ -140,13 +155,15 @@ def test_the_wheel_installs_offline_in_a_fresh_venv(wheel, tmp_path):
         import importlib.metadata, os, vantok
         print(vantok.__file__)
         print(importlib.metadata.version("vantok"), vantok.__version__)
+        print(vantok.list("a.bin")[0].outcome)
         print(vantok.cut("a.bin", "missing.bin"))
         print(os.path.exists(os.path.join(os.path.dirname(vantok.__file__), "py.typed")))
     """)], work)
     assert used.returncode == 0, used.stderr
-    location, versions, lines, typed = used.stdout.splitlines()
+    location, versions, outcome, lines, typed = used.stdout.splitlines()
     assert Path(location).is_relative_to(venv)
     assert versions == f"{vantok.__version__} {vantok.__version__}"
+    assert outcome == "cut"
     assert lines == "['catch missing.bin: No such file or directory']"
     assert typed == "True"
     assert (work / "a.017").read_bytes() == GOOD[-10:]

@@ -6,6 +6,7 @@ import os
 import threading
 
 import vantok
+from conftest import placeless
 from corpus import CUT_CASES, GOOD, JOIN_CASES, LARGE, PAST, TAIL, make, slices, snapshot
 
 THREADS = 16
@@ -22,7 +23,8 @@ def calls(folder):
         os.mkdir(where)
         make(where, files)
         names = [os.path.join(where, name) if name else name for name in args]
-        results.append((vantok.list(*names), vantok.cut(*names)))
+        results.append(([placeless(listing) for listing in vantok.list(*names)],
+                        vantok.cut(*names)))
     for i, (files, base, output, force, _) in enumerate(JOIN_CASES.values()):
         where = os.path.join(top, b"join%d" % i)
         os.mkdir(where)
