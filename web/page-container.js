@@ -1,11 +1,14 @@
-// A container as the page holds it: its bytes as read, and what vantok
-// and vantok-list make of them; the table's rows and the outcome in words.
+// The open containers as the page holds them, in the page's order: their
+// bytes as opened, and what vantok-list and vantok make of all of them as
+// one run; the table's rows and the outcome in words.
 "use strict";
 
 (function () {
   const { pieceCount, numbers, utf8Length, bytesText, pieceRange } = vantokPage;
   // The longest name that most file systems hold, in bytes.
   const nameLimit = 255;
+  // The open sections' containers, in the page's order.
+  const opened = [];
 
   // As much of a file as vantok reads: a large file is not read whole.
   async function readHead(file) {
@@ -13,67 +16,72 @@
     return new Uint8Array(await blob.arrayBuffer());
   }
 
-  // What vantok and vantok-list make of the container as it stands now.
-  function examine(state) {
-    state.listing = vantok.list(state.name, state.bytes, state.size);
-    state.cut = vantok.cut(state.name, state.bytes, state.size);
+  const sameBytes = (a, b) => a === b || (a.length === b.length && a.every((byte, i) => byte === b[i]));
+
+  // vantok-list and vantok over every open container, in order, as one
+  // run, as if they lay in one folder under their names. Each container
+  // gets its record (listing), its cut, the bytes vantok reads (data) and
+  // the container that the run reads them from (readFrom, when another's).
+  // Returns the containers whose findings changed.
+  function examine() {
+    const files = opened.map(({ name, bytes, size }) => ({ name, bytes, size }));
+    const listings = vantok.listRun(files);
+    const cuts = vantok.cutRun(files);
+    return opened.filter((state, k) => {
+      const { file, piece } = cuts[k].readFrom;
+      const data = piece === null ? opened[file].bytes : cuts[file].pieces[piece].bytes;
+      const readFrom = file === k ? null : { state: opened[file], piece: piece !== null };
+      const key = JSON.stringify([listings[k], cuts[k].line, readFrom && [readFrom.state.name, readFrom.piece]]);
+      const changed = key !== state.key || !sameBytes(data, state.data);
+      Object.assign(state, { listing: listings[k], cut: cuts[k], data, readFrom, key });
+      return changed;
+    });
   }
 
-  // The pieces in the order of the table: written, failing, never written.
-  function rows(state) {
-    const { listing } = state;
-    const result = listing.pieces.map((piece) => ({ piece, kind: "written" }));
-    if (listing.failing) {
-      result.push({ piece: listing.failing, kind: "failing" });
-    }
-    if (result.length > 0) {
-      while (result.length < pieceCount) {
-        result.push({ piece: null, kind: "never" });
-      }
-    }
-    return result;
-  }
+  // The table's entries in order, each with its piece, as the kind of row
+  // it makes: written, failing (the piece the cut fails on), never written.
+  const kinds = { written: "written", "created empty": "failing", "not created": "failing", "not reached": "never" };
+  const rows = (state) => state.listing.table.map((piece) => ({ piece, kind: kinds[piece.fate] }));
 
-  // The module's files are in memory, where a name has no limit. The piece
-  // names all have the same length: where it passes the limit, vantok
-  // fails at piece 0 and writes none. The piece whose name is too long, or
-  // null.
+  // The module's files are in memory, where a name has no limit; the
+  // piece names all have the same length. The piece whose name passes
+  // what most file systems hold, or null.
   function nameTooLong(state) {
     const first = state.cut.pieces[0];
     return first && utf8Length(first.name) > nameLimit ? first : null;
   }
 
+  // The bytes vantok reads, as many as the run says.
+  const readCount = (state) => state.listing.read ?? state.data.length;
+  // Whether vantok reads only the first part of the file.
+  const readsPart = (state) => state.listing.size > readCount(state);
+
   // The data's end, in words: the file's, or the end of what was read.
   function dataEnd(state) {
-    const read = state.bytes.length;
-    return state.size > read ? `the ${bytesText(read)} read` : `the file's ${bytesText(read)}`;
+    const read = bytesText(readCount(state));
+    return readsPart(state) ? `the ${read} read` : `the file's ${read}`;
   }
 
-  // Why a piece does not lie inside the data, as vantok's manual gives it.
-  function failureCause(state, piece) {
-    const read = state.bytes.length;
+  // The rules a piece's entry breaks, as the run gives them, in the words
+  // of vantok's manual.
+  function brokenRules(state, piece) {
     const at = (offset) => `byte ${numbers.format(offset)}`;
-    const causes = [];
-    if (piece.start >= read) {
-      causes.push(`starts at ${at(piece.start)}, at or beyond the end of ${dataEnd(state)}`);
-    }
-    if (piece.end < piece.start) {
-      causes.push(`ends at ${at(piece.end)}, before it starts`);
-    }
-    if (piece.end > read) {
-      causes.push(`ends at ${at(piece.end)}, beyond the end of ${dataEnd(state)}`);
-    }
-    return causes.join(" and ");
+    const words = {
+      "starts at or past the end": () => `starts at ${at(piece.start)}, at or beyond the end of ${dataEnd(state)}`,
+      "ends before it starts": () => `ends at ${at(piece.end)}, before it starts`,
+      "ends past the end": () => `ends at ${at(piece.end)}, beyond the end of ${dataEnd(state)}`,
+    };
+    return piece.breaks.map((rule) => words[rule]()).join(" and ");
   }
 
-  // After a cut: the bytes after the last piece, and for a large file what
-  // vantok reads of it.
+  // After a cut: the bytes in no piece, and for a large file what vantok
+  // reads of it.
   function tailText(state) {
-    const after = state.size - state.listing.pieces[pieceCount - 1].end;
-    const large = state.size > state.bytes.length
-      ? `; it reads only the first ${bytesText(state.bytes.length)}, as far as the table can reach, and` : ";";
-    const lie = after === 1 ? "lies" : "lie";
-    return after > 0 ? `${large} the ${bytesText(after)} after the last piece ${lie} in no piece` : "";
+    const { unused } = state.listing;
+    const large = readsPart(state)
+      ? `; it reads only the first ${bytesText(readCount(state))}, as far as the table can reach, and` : ";";
+    const lie = unused === 1 ? "lies" : "lie";
+    return unused > 0 ? `${large} the ${bytesText(unused)} after the last piece ${lie} in no piece` : "";
   }
 
   // The outcome as parts of a sentence; asName gives a name as text or as
@@ -84,7 +92,7 @@
       return [`vantok cuts it into its 24 pieces${tailText(state)}.`];
     }
     if (listing.outcome === "too short") {
-      return [state.size === 0 ? "vantok leaves it alone: the file is empty."
+      return [listing.size === 0 ? "vantok leaves it alone: the file is empty."
         : "vantok leaves it alone: a container holds more than the 48 bytes of its table."];
     }
     if (listing.failing) {
@@ -92,7 +100,7 @@
       const before = written === 0 ? "writes no piece" : `writes ${pieceRange(0, written - 1)}`;
       const after = written + 1 < pieceCount ? "; the pieces after it are never written" : "";
       return [`vantok ${before}, creates `, asName(listing.failing.name), ` empty and fails there: piece ${written} ` +
-        `${failureCause(state, listing.failing)}${after}.`];
+        `${brokenRules(state, listing.failing)}${after}.`];
     }
     return ["vantok cannot read it."];
   }
@@ -100,6 +108,7 @@
   const outcomeText = (state) => outcome(state, vantokPage.isolated).join("");
 
   Object.assign(vantokPage, {
-    nameLimit, readHead, examine, rows, nameTooLong, dataEnd, failureCause, outcome, outcomeText,
+    nameLimit, opened, readHead, examine, rows, nameTooLong, readsPart, readCount, dataEnd, brokenRules, outcome,
+    outcomeText,
   });
 })();

@@ -68,8 +68,10 @@ const vantokPage = {};
     return first === last ? `piece ${first}` : `pieces ${first} to ${last}`;
   }
 
+  // A piece of the run's table: its name, its bounds and its size.
   function pieceSummary(piece) {
-    const size = piece.end < piece.start ? "ending before it starts" : bytesText(piece.end - piece.start);
+    const size = piece.breaks.includes("ends before it starts") ? "ending before it starts"
+      : bytesText(piece.end - piece.start);
     return `${isolated(piece.name)}: bytes ${numbers.format(piece.start)} to ${numbers.format(piece.end)}, ${size}`;
   }
 

@@ -7,7 +7,7 @@
 "use strict";
 
 (function () {
-  const { pieceCount, numbers, element, nameNode, bytesText, rows, failureCause, dataEnd } = vantokPage;
+  const { numbers, element, nameNode, bytesText, rows, brokenRules, dataEnd } = vantokPage;
   // Bytes drawn at first, at each "more", and in each step of a long run.
   const step = 4096;
   const tableSize = 48;
@@ -22,7 +22,7 @@
     const all = element("button", { type: "button", class: "all-bytes", hidden: "" });
     const controls = element("p", { class: "hex-controls" }, more, " ", all);
     const panel = element("div", { class: "bytes" }, caption, pre, controls);
-    if (state.bytes.length > 0) {
+    if (state.data.length > 0) {
       const whole = element("button", { type: "button", class: "whole" }, "Show the whole container's bytes");
       whole.addEventListener("click", () => showWhole(state));
       controls.prepend(whole, " ");
@@ -127,8 +127,8 @@
 
   function showBytes(state, k) {
     const file = state.cut.pieces[k];
-    const piece = rows(state)[k].piece;
-    const failing = state.listing.failing === piece ? ", created empty: it " + failureCause(state, piece) : "";
+    const { piece, kind } = rows(state)[k];
+    const failing = kind === "failing" ? ", created empty: it " + brokenRules(state, piece) : "";
     open(state, {
       bytes: file.bytes, base: piece.start, piece: true, marks: [],
       caption: [nameNode(piece.name), `: piece ${k}, ${bytesText(file.bytes.length)}, bytes ` +
@@ -147,27 +147,28 @@
 
   // Every byte read, with the table's bounds and each piece's.
   function showWhole(state) {
-    const { bytes, listing } = state;
+    const { data: bytes, listing } = state;
     const marks = [];
     const written = listing.pieces;
-    if (bytes.length > tableSize) {
-      marks.push(mark(0, "table", `the table: ${span(0, tableSize)}, the ${pieceCount} end offsets`));
+    if (listing.entries.length > 0) {
+      marks.push(mark(0, "table", `the table: ${span(0, tableSize)}, the ${listing.entries.length} end offsets`));
       marks.push(mark(tableSize, "table", "the table ends"));
     }
     written.forEach((piece, k) => {
       marks.push(mark(piece.start, "piece", `piece ${k}, `, nameNode(piece.name), `: ${span(piece.start, piece.end)}`));
     });
-    const last = written.length > 0 ? written[written.length - 1].end : bytes.length > tableSize ? 0 : bytes.length;
     if (listing.failing) {
       const { failing } = listing;
       marks.push(mark(Math.min(failing.start, bytes.length), "failing", `piece ${written.length}, `,
-        nameNode(failing.name), `: ${span(failing.start, failing.end)}; it ${failureCause(state, failing)}: ` +
+        nameNode(failing.name), `: ${span(failing.start, failing.end)}; it ${brokenRules(state, failing)}: ` +
         "created empty, the cut fails"));
     }
-    if (written.length > 0 && last < bytes.length) {
+    // The bytes shown after the last piece written.
+    const last = written.length > 0 ? written[written.length - 1].end : bytes.length;
+    if (last < bytes.length) {
       marks.push(mark(last, "tail", `${span(last, bytes.length)}: in no piece`));
     }
-    if (bytes.length <= tableSize && bytes.length > 0) {
+    if (listing.outcome === "too short" && bytes.length > 0) {
       marks.push(mark(0, "tail", `${span(0, bytes.length)}: no table, a container holds more`));
     }
     marks.push(mark(bytes.length, "end", `the end of ${dataEnd(state)}`));

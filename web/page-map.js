@@ -5,8 +5,8 @@
 
 (function () {
   const {
-    pieceCount, numbers, element, svgElement, isolated, bytesText, pieceRange, pieceSummary, rows, dataEnd,
-    failureCause, outcomeText,
+    pieceCount, numbers, element, svgElement, isolated, bytesText, pieceRange, pieceSummary, rows, readsPart, dataEnd,
+    brokenRules, outcomeText,
   } = vantokPage;
   const mapWidth = 1000;
   const tableSize = 48;
@@ -42,7 +42,7 @@
     const entries = rows(state);
     // The bar is the data that vantok reads, the most its table can reach;
     // a failing piece that runs past it is cut off at its end.
-    const reach = Math.max(1, state.bytes.length);
+    const reach = Math.max(1, state.data.length);
     const x = (offset) => (Math.min(offset, reach) / reach) * mapWidth;
     const map = svgElement("svg", {
       class: "map",
@@ -63,11 +63,11 @@
     };
     const labels = element("div", { class: "map-numbers", "aria-hidden": "true" });
     if (entries.length === 0) {
-      if (state.size === 0) {
+      if (state.data.length === 0) {
         add("empty", { class: "empty", x: 1, y: 5, width: mapWidth - 2, height: 28 }, `${isolated(state.name)}: empty`);
       } else {
         add("tail", { class: "data", x: 0, y: 4, width: mapWidth, height: 30 },
-          `${isolated(state.name)}: ${bytesText(state.size)}, no table`);
+          `${isolated(state.name)}: ${bytesText(state.data.length)}, no table`);
       }
       return [map, legend(kinds)];
     }
@@ -84,7 +84,7 @@
       const left = x(piece.start);
       const width = Math.max(x(piece.end) - left, 1.5);
       const failing = row.kind === "failing";
-      const tooltip = failing ? `${pieceSummary(piece)}: it ${failureCause(state, piece)}; created empty, then the cut fails`
+      const tooltip = failing ? `${pieceSummary(piece)}: it ${brokenRules(state, piece)}; created empty, then the cut fails`
         : pieceSummary(piece);
       const rect = add(failing ? "failing" : "piece", {
         class: failing ? "failing" : `piece${k % 2 ? " alternate" : ""}`,
@@ -101,25 +101,28 @@
     });
     add("table", { class: "table", x: 0, y: 4, width: Math.max(x(tableSize), 1.5), height: 30 },
       `bytes 0 to ${tableSize}: the table of 24 end offsets, ${tableHolders(entries)}`);
-    const last = state.listing.outcome === "cut" ? entries[pieceCount - 1].piece.end : state.size;
-    if (state.size > last) {
-      const read = state.size > state.bytes.length ? ` (drawn as far as ${dataEnd(state)})` : "";
-      add("tail", { class: "tail", x: x(last), y: 4, width: Math.max(x(state.bytes.length) - x(last), 1.5), height: 30 },
-        `bytes ${numbers.format(last)} to ${numbers.format(state.size)}: in no piece${read}`);
+    const { unused } = state.listing;
+    if (unused > 0) {
+      const last = entries[pieceCount - 1].piece.end;
+      const read = readsPart(state) ? ` (drawn as far as ${dataEnd(state)})` : "";
+      add("tail", { class: "tail", x: x(last), y: 4, width: Math.max(mapWidth - x(last), 1.5), height: 30 },
+        `bytes ${numbers.format(last)} to ${numbers.format(last + unused)}: in no piece${read}`);
     }
     fitNumbers.observe(labels);
     return [element("div", { class: "map-frame" }, map, labels), legend(kinds)];
   }
 
-  // Which pieces hold the table's bytes: they follow one another from 0.
+  // Which pieces the map draws over the table's bytes: those drawn, not
+  // empty, that begin inside it; they follow one another from 0.
   function tableHolders(entries) {
-    const holding = entries.flatMap((row, k) =>
-      (row.piece && row.piece.start < tableSize && row.piece.end > row.piece.start ? [[row.piece, k]] : []));
+    const holding = entries.flatMap(({ piece, kind }, k) =>
+      (kind !== "never" && piece.start < tableSize && piece.end - piece.start > 0 ? [[piece, k]] : []));
     if (holding.length === 0) {
       return "in no piece";
     }
     const [[first, k], [last, j]] = [holding[0], holding[holding.length - 1]];
-    const rest = last.end < tableSize ? `, bytes ${last.end} to ${tableSize} in no piece` : "";
+    const covered = Math.min(last.end, tableSize);
+    const rest = covered < tableSize ? `, bytes ${covered} to ${tableSize} in no piece` : "";
     return k === j && first.end >= tableSize ? `inside piece ${k}` : `in ${pieceRange(k, j)}${rest}`;
   }
 

@@ -1,12 +1,11 @@
-// The offset table decoded: its 24 entries, their bytes and values, the
-// piece each one ends, and the rule an entry breaks, in the words of
-// vantok's manual (starts at or beyond the end, ends before it starts,
-// ends beyond the end). And a file that is plainly no container, told by
-// its first bytes.
+// The offset table as the run decodes it: its 24 entries, their bytes and
+// values, the piece each one ends, and the rules an entry breaks, in the
+// words of vantok's manual. And a file that is plainly no container, told
+// by its first bytes.
 "use strict";
 
 (function () {
-  const { pieceCount, numbers, element, nameNode, pieceRange, rows, failureCause } = vantokPage;
+  const { pieceCount, numbers, element, nameNode, pieceRange, rows, brokenRules } = vantokPage;
   const tableSize = 48;
 
   // The first bytes of common kinds of file that are no container.
@@ -27,7 +26,7 @@
 
   // Where the file is plainly something else, a paragraph that says so.
   function notContainerNote(state) {
-    const kind = knownKind(state.bytes);
+    const kind = knownKind(state.data);
     if (!kind) {
       return [];
     }
@@ -35,48 +34,40 @@
       "vantok reads its first 48 bytes as a table all the same. What it would do with it is below.")];
   }
 
-  // The entries as vantok reads them: little-endian 16-bit end offsets.
-  function entries(bytes) {
-    const view = new DataView(bytes.buffer, bytes.byteOffset, tableSize);
-    return Array.from({ length: pieceCount }, (_, k) => view.getUint16(2 * k, true));
-  }
-
   function offsetTable(state) {
     const all = rows(state);
     if (all.length === 0) {
       return [];
     }
-    const ends = entries(state.bytes);
-    const stopped = state.listing.failing ? state.listing.pieces.length : pieceCount;
+    const stopped = all.findIndex((row) => row.kind !== "written");
+    const failsAt = stopped < 0 ? pieceCount : stopped;
     const body = element("tbody");
-    ends.forEach((end, k) => {
-      const start = k === 0 ? 0 : ends[k - 1];
-      const cause = failureCause(state, { start, end });
-      const row = all[k];
+    all.forEach(({ piece, kind }, k) => {
+      const cause = brokenRules(state, piece);
       let rule = cause ? `it ${cause}` : "none";
-      if (k === stopped) {
+      if (kind === "failing") {
         rule += ": vantok fails here";
-      } else if (k > stopped) {
-        rule = `not read: vantok stops at piece ${stopped}${cause ? `; it ${cause}` : ""}`;
+      } else if (kind === "never") {
+        rule = `not read: vantok stops at piece ${failsAt}${cause ? `; it ${cause}` : ""}`;
       }
-      const bytes = Array.from(state.bytes.subarray(2 * k, 2 * k + 2), (b) => b.toString(16).padStart(2, "0"));
-      body.append(element("tr", { "data-entry": k, class: k === stopped ? "failing" : k > stopped ? "never" : null },
+      const bytes = Array.from(state.data.subarray(2 * k, 2 * k + 2), (b) => b.toString(16).padStart(2, "0"));
+      body.append(element("tr", { "data-entry": k, class: kind === "written" ? null : kind },
         element("td", {}, String(k)),
         element("td", {}, `${2 * k} to ${2 * k + 2}`),
         element("td", {}, bytes.join(" ")),
-        element("td", {}, numbers.format(end)),
-        element("td", {}, row.piece ? nameNode(row.piece.name) : "—", `: ${numbers.format(start)} to ${numbers.format(end)}`),
+        element("td", {}, numbers.format(state.listing.entries[k])),
+        element("td", {}, kind === "never" ? "—" : nameNode(piece.name),
+          `: ${numbers.format(piece.start)} to ${numbers.format(piece.end)}`),
         element("td", { class: "rule" }, rule)));
     });
     const head = element("thead", {}, element("tr", {},
       ...["entry", "bytes", "in hex", "end offset", "piece: start to end", "rule broken"].map((text) =>
         element("th", { scope: "col" }, text))));
-    const broken = ends.filter((end, k) => k <= stopped && failureCause(state, { start: k ? ends[k - 1] : 0, end })).length;
-    const summary = state.listing.failing ? `piece ${stopped}'s entry breaks a rule` : "no entry breaks a rule";
+    const summary = stopped < 0 ? "no entry breaks a rule" : `piece ${stopped}'s entry breaks a rule`;
     return [element("details", { class: "offsets" },
       element("summary", {}, `The table of end offsets, decoded (bytes 0 to ${tableSize}): ${summary}`),
       element("p", { class: "muted" }, `Entry k is the end of piece k, and the start of piece k + 1; piece 0 starts ` +
-        `at byte 0. vantok reads ${broken > 0 ? pieceRange(0, stopped) : "every entry"} in order and stops at the ` +
+        `at byte 0. vantok reads ${stopped < 0 ? "every entry" : pieceRange(0, stopped)} in order and stops at the ` +
         "first whose piece breaks a rule."),
       element("table", { class: "entries" }, head, body))];
   }

@@ -1,11 +1,13 @@
 // The rebuild: a file chosen for a row, or dropped on it, put in place of
-// that piece, and the container built again by vantok-join.
+// that piece, and the container built again by vantok-join; then the run
+// again, over every open container.
 "use strict";
 
 (function () {
-  const { readHead, examine, say } = vantokPage;
-  // The section is drawn by page-section.js, which comes later.
+  const { readHead, say } = vantokPage;
+  // The sections are drawn by page-section.js, which comes later.
   const draw = (state) => vantokPage.draw(state);
+  const refresh = (state) => vantokPage.refresh(state);
 
   // A refusal is kept as the piece's name, the file's and the words.
   async function replacePiece(state, k, file) {
@@ -28,9 +30,8 @@
       state.size = rebuilt.length;
       state.replaced.push(names);
       state.rebuilt = true;
-      examine(state);
     }
-    draw(state);
+    refresh(state);
     state.section.querySelector(`input.replace[data-piece="${k}"]`)?.focus();
   }
 

@@ -1,18 +1,16 @@
-// A container's section, drawn whole each time its container changes: the
-// name and size and a button that closes it, the outcome, vantok's line,
-// the pieces an earlier section also writes, the map, the downloads, a
-// refused piece, the offset table decoded, and the table beside the bytes
-// of the chosen piece.
+// A container's section, drawn whole each time what the run finds for it
+// changes: the name and size and a button that closes it, where the run
+// reads it from, the outcome, vantok's line, the pieces an earlier section
+// also writes, the map, the downloads, a refused piece, the offset table
+// decoded, and the table beside the bytes of the chosen piece.
 "use strict";
 
 (function () {
   const {
-    nameLimit, element, nameNode, shownName, shownMessage, utf8Length, bytesText, outcome, nameTooLong,
-    renaming, savableName, downloadLink, zipLink, piecesZip, renamedNote, drawMap, drawTable, isolated,
-    notContainerNote, offsetTable, bytesPanel,
+    nameLimit, opened, examine, element, nameNode, shownName, shownMessage, utf8Length, bytesText, outcome,
+    nameTooLong, readsPart, readCount, renaming, savableName, downloadLink, zipLink, piecesZip, renamedNote, drawMap,
+    drawTable, isolated, notContainerNote, offsetTable, bytesPanel,
   } = vantokPage;
-  // The open sections' containers, in the page's order.
-  const opened = [];
 
   // Why the browser renames a download (page-downloads.js).
   const reasons = {
@@ -22,18 +20,18 @@
       "and of a space or ~ that begins a name",
   };
 
-  // Where the piece names pass what most file systems hold, what vantok
-  // does there.
+  // Where the piece names pass what most file systems hold: a caveat about
+  // the file system, which the page cannot see.
   function nameLimitNote(state) {
     const piece = nameTooLong(state);
     if (!piece) {
       return [];
     }
     return [element("p", { class: "name-limit" },
-      `It depends on the file system: most hold names of up to ${nameLimit} bytes, and the piece names are ` +
-      `${utf8Length(piece.name)}. There vantok fails at piece 0, writes no piece and prints `,
-      element("bdi", {}, element("code", {}, shownName(`catch Cannot open or create file '${piece.name}'`))),
-      ". Where longer names are held, it does what this section shows.")];
+      "A caveat: this page cannot see the file system the pieces would go to. Most hold names of up to " +
+      `${nameLimit} bytes, and these piece names are ${utf8Length(piece.name)}: on such a file system vantok ` +
+      "cannot create its first piece file, writes no piece and says so. Where longer names are held, it does " +
+      "what this section shows.")];
   }
 
   // The rebuilt container's download, and a zip of it where the browser
@@ -49,32 +47,42 @@
     return [element("span", {}, link, " ", renamedNote(why, zip))];
   }
 
-  // The pieces of each section that an earlier one also writes, as
-  // vantok-list names them for files given in that order.
-  function flagOverwrites() {
-    const earlier = new Map();
-    for (const state of opened) {
-      const names = state.cut.pieces.map((piece) => piece.name);
-      const overwritten = names.filter((name) => earlier.has(name));
-      const flag = state.section.querySelector(".overwrites");
-      if (overwritten.length === 0) {
-        flag.replaceChildren();
-        flag.hidden = true;
-      } else {
-        const from = [...new Set(overwritten.map((name) => earlier.get(name)))];
-        const list = overwritten.flatMap((name, i) => [i > 0 ? ", " : "", element("code", {}, nameNode(name))]);
-        const sources = from.flatMap((other, i) => [i > 0 ? ", " : "", nameNode(other.name)]);
-        flag.replaceChildren(`Also written by an earlier file (`, ...sources, `), as vantok-list says when it is ` +
-          `given them in this order: ${overwritten.length === 1 ? "the piece" : `${overwritten.length} pieces`} `,
-        ...list, ". Cut in one folder, this one writes over them.");
-        flag.hidden = false;
-      }
-      names.forEach((name) => {
-        if (!earlier.has(name)) {
-          earlier.set(name, state);
-        }
-      });
+  // The pieces that an earlier section also writes, and those sections,
+  // as the run gives them.
+  function overwritesNote(state) {
+    const { listing } = state;
+    if (!listing.overwrites) {
+      return [];
     }
+    const writers = [...new Set(listing.table.flatMap((piece) => (piece.overwrites === undefined ? [] : [piece.overwrites])))];
+    const list = listing.overwrites.flatMap((name, i) => [i > 0 ? ", " : "", element("code", {}, nameNode(name))]);
+    const sources = writers.flatMap((name, i) => [i > 0 ? ", " : "", nameNode(name)]);
+    const count = listing.overwrites.length;
+    return [element("p", { class: "overwrites" }, "Also written by an earlier file (", ...sources, "), as vantok-list " +
+      `says when it is given them in this order: ${count === 1 ? "the piece" : `${count} pieces`} `, ...list,
+    ". Cut in one folder, this one writes over them.")];
+  }
+
+  // Where the run reads a container from when it is not the file opened:
+  // an earlier section's piece, or the first section of its name.
+  function readFromNote(state) {
+    const { readFrom } = state;
+    if (!readFrom) {
+      return [];
+    }
+    const writer = nameNode(readFrom.state.name);
+    return [element("p", { class: "read-from" }, ...(readFrom.piece
+      ? ["Opened after ", writer, ", whose piece it is: vantok, given them in this order, reads the ",
+        `${bytesText(state.data.length)} that `, writer.cloneNode(true), " writes to it, not the file opened."]
+      : ["Opened after another file of its name, ", writer, ": vantok, given them in this order, reads that one ",
+        "again."]))];
+  }
+
+  // Runs every open container again and draws those whose findings
+  // changed, and those of also.
+  function refresh(...also) {
+    const changed = new Set([...examine(), ...also]);
+    opened.filter((state) => changed.has(state)).forEach(draw);
   }
 
   // Closes a section; the focus goes to the next section's close button,
@@ -84,16 +92,13 @@
     opened.splice(at, 1);
     state.addresses.forEach((address) => URL.revokeObjectURL(address));
     state.section.remove();
-    flagOverwrites();
+    refresh();
     const next = opened[at] ?? opened[at - 1];
     (next ? next.section.querySelector("button.close") : document.getElementById("open")).focus();
     vantokPage.say("Closed ", nameNode(state.name), ".");
   }
 
   function draw(state) {
-    if (!opened.includes(state)) {
-      opened.push(state);
-    }
     state.addresses.forEach((address) => URL.revokeObjectURL(address));
     state.addresses = [];
     const { section, cut } = state;
@@ -104,13 +109,13 @@
     } else {
       section.dataset.line = cut.line;
     }
-    const large = state.size > state.bytes.length ? `, the first ${bytesText(state.bytes.length)} read` : "";
+    const large = readsPart(state) ? `, the first ${bytesText(readCount(state))} read` : "";
     const closer = element("button", { type: "button", class: "close", "aria-label": `Close ${isolated(state.name)}` },
       "Close");
     closer.addEventListener("click", () => close(state));
     section.append(element("div", { class: "heading" }, element("h2", {}, nameNode(state.name), " ",
       element("span", { class: "muted" }, `${bytesText(state.size)}${large}${state.rebuilt ? ", rebuilt" : ""}`)),
-    closer), ...notContainerNote(state));
+    closer), ...readFromNote(state), ...notContainerNote(state));
     if (state.replaced.length > 0) {
       const parts = state.replaced.flatMap(({ piece, file }, i) =>
         [i > 0 ? ", " : "", nameNode(piece), " from ", nameNode(file)]);
@@ -121,7 +126,7 @@
     section.append(cut.line === null
       ? element("p", { class: "line muted" }, "vantok prints nothing for it.")
       : element("p", { class: "line" }, "vantok prints: ", element("bdi", {}, element("code", {}, shownName(cut.line)))));
-    section.append(element("p", { class: "overwrites", hidden: "" }), ...drawMap(state));
+    section.append(...overwritesNote(state), ...drawMap(state));
     const actions = element("p", { class: "actions" });
     if (cut.pieces.length > 0) {
       actions.append(piecesZip(state, { class: "all" }));
@@ -143,8 +148,7 @@
     }
     section.append(...offsetTable(state));
     section.append(element("div", { class: "details" }, drawTable(state), bytesPanel(state)));
-    flagOverwrites();
   }
 
-  Object.assign(vantokPage, { draw });
+  Object.assign(vantokPage, { draw, refresh });
 })();

@@ -4,7 +4,7 @@
 
 (function () {
   const {
-    pieceCount, numbers, element, nameNode, isolated, pieceSummary, rows, renaming, downloadLink, piecesZip,
+    numbers, element, nameNode, isolated, pieceSummary, rows, renaming, downloadLink, piecesZip,
     renamedNote, showBytes, replacePiece, acceptDrops,
   } = vantokPage;
   const moves = {
@@ -21,12 +21,14 @@
     if (all.length === 0) {
       return element("p", { class: "muted" }, "No pieces: vantok writes no file.");
     }
-    const replaceable = state.cut.pieces.length === pieceCount;
+    // A container that vantok cuts whole can be built again with a piece
+    // replaced.
+    const replaceable = state.listing.outcome === "cut";
     const body = element("tbody");
     all.forEach((row, k) => {
       const { piece } = row;
       const tr = element("tr", { "data-piece": k, class: row.kind === "written" ? null : row.kind });
-      if (!piece) {
+      if (row.kind === "never") {
         tr.append(cell(0, String(k)), cell(1, "—"), cell(2), cell(3), cell(4), cell(5, "never written"), cell(6));
         body.append(tr);
         return;

@@ -1,12 +1,14 @@
 // The page: one section for each opened container, with its map, its
 // pieces and their bytes, downloads, and the rebuild after a piece is
-// replaced. Every figure and name comes from window.vantok. This script,
+// replaced. The open containers are one run of vantok-list and of vantok,
+// in the page's order, and every figure and name comes from window.vantok's
+// runs. This script,
 // the last of the page's, opens the files chosen or dropped and keeps the
 // status line; the page-*.js scripts before it draw the sections.
 "use strict";
 
 (function () {
-  const { element, nameNode, say, readHead, examine, droppedNoFile, draw } = vantokPage;
+  const { element, nameNode, say, opened, readHead, droppedNoFile, refresh } = vantokPage;
   const main = document.getElementById("containers");
   // Long work lets the page show its progress this often, in ms.
   const showEvery = 100;
@@ -27,6 +29,7 @@
     const started = performance.now();
     await vantok.ready;
     let shown = started;
+    const read = [];
     for (const [index, file] of files.entries()) {
       if (files.length > 1) {
         say(`${index} of ${files.length} files read…`);
@@ -35,28 +38,31 @@
           shown = performance.now();
         }
       }
-      const section = element("section", { class: "container", "data-file": file.name });
-      main.append(section);
-      let bytes;
       try {
-        bytes = await readHead(file);
+        read.push({ file, bytes: await readHead(file) });
       } catch (error) {
         // A folder dropped on the page, or a file gone meanwhile.
-        section.append(element("h2", {}, nameNode(file.name)),
-          element("p", { class: "outcome fails" }, `The browser cannot read it: ${error.message}`));
-      }
-      if (bytes) {
-        const state = {
-          name: file.name, size: file.size, bytes, section, addresses: [], replaced: [], rebuilt: false,
-          joinError: null,
-        };
-        examine(state);
-        draw(state);
-      }
-      if (index === 0) {
-        bringIntoView(section);
+        read.push({ file, error });
       }
     }
+    // Sections are added in one go, so that the run's order is the page's
+    // even when files are opened again meanwhile.
+    const sections = read.map(({ file, bytes, error }) => {
+      const section = element("section", { class: "container", "data-file": file.name });
+      main.append(section);
+      if (error) {
+        section.append(element("h2", {}, nameNode(file.name)),
+          element("p", { class: "outcome fails" }, `The browser cannot read it: ${error.message}`));
+      } else {
+        opened.push({
+          name: file.name, size: file.size, bytes, section, addresses: [], replaced: [], rebuilt: false,
+          joinError: null,
+        });
+      }
+      return section;
+    });
+    refresh();
+    bringIntoView(sections[0]);
     // The second animation frame from here comes after the first one that
     // shows the tables.
     requestAnimationFrame(() => requestAnimationFrame(() => {

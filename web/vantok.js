@@ -1,6 +1,7 @@
 // The script interface, window.vantok: what vantok, vantok-list --json and
-// vantok-join do with one file, computed by the commands' own code,
-// compiled to WebAssembly (vantok-module.js). No byte leaves the page.
+// vantok-join do with one file, or with several files as one run, computed
+// by the commands' own code, compiled to WebAssembly (vantok-module.js).
+// No byte leaves the page.
 "use strict";
 
 (function () {
@@ -82,10 +83,10 @@
     return files;
   }
 
-  // A file of size bytes (bytes.length unless given) that begins with
-  // bytes, for the module: a large file needs only its first readLimit
-  // bytes.
-  function containerCall(entry, name, bytes, size) {
+  // The part of a file of size bytes (bytes.length unless given) that
+  // begins with bytes that the module takes: a large file needs only its
+  // first readLimit bytes.
+  function fileHead(name, bytes, size) {
     requireName(name, "the name");
     requireBytes(bytes, "the bytes");
     const fileSize = size === undefined ? bytes.length : size;
@@ -93,10 +94,61 @@
         bytes.length < Math.min(fileSize, vantok.readLimit)) {
       throw new RangeError("vantok: the bytes must begin a file of that size, up to vantok.readLimit");
     }
-    const head = bytes.subarray(0, Math.min(bytes.length, vantok.readLimit, fileSize));
+    return { fileSize, head: bytes.subarray(0, Math.min(bytes.length, vantok.readLimit, fileSize)) };
+  }
+
+  function containerCall(entry, name, bytes, size) {
+    const { fileSize, head } = fileHead(name, bytes, size);
     withCopies([cString(name), head], (m, nameAt, bytesAt) => {
       m[entry](nameAt, bytesAt, head.length, fileSize);
     });
+  }
+
+  // A run over files, [{name, bytes, size}], packed for the module: the
+  // names one after another, each ended by a zero byte, the heads one
+  // after another, their lengths and the sizes. Throws the module's text
+  // when the run fails.
+  function runCall(entry, files) {
+    if (!Array.isArray(files)) {
+      throw new TypeError("vantok: a run takes an array of {name, bytes, size}");
+    }
+    const heads = files.map(({ name, bytes, size }) => ({ name, ...fileHead(name, bytes, size) }));
+    const names = concatenated(heads.map(({ name }) => cString(name)));
+    const data = concatenated(heads.map(({ head }) => head));
+    const counts = new Uint32Array(heads.map(({ head }) => head.length));
+    const sizes = new Float64Array(heads.map(({ fileSize }) => fileSize));
+    // The module's memory is little-endian, as every browser's arrays are.
+    const asBytes = (array) => new Uint8Array(array.buffer);
+    withCopies([names, data, asBytes(counts), asBytes(sizes)], (m, namesAt, dataAt, countsAt, sizesAt) => {
+      if (m[entry](files.length, namesAt, dataAt, countsAt, sizesAt) === 0) {
+        throw new Error(`vantok: ${resultText(m)}`);
+      }
+    });
+  }
+
+  function concatenated(blocks) {
+    const joined = new Uint8Array(blocks.reduce((sum, block) => sum + block.length, 0));
+    let at = 0;
+    blocks.forEach((block) => {
+      joined.set(block, at);
+      at += block.length;
+    });
+    return joined;
+  }
+
+  // The cut run's file k: its line, its files, and what it is read from.
+  function runFile(m, k) {
+    const pieces = [];
+    for (let i = 0; i < m._vantok_run_output_count(k); ++i) {
+      pieces.push({
+        name: zeroEnded(m, m._vantok_run_output_name(k, i)),
+        bytes: copyOut(m, m._vantok_run_output_bytes(k, i), m._vantok_run_output_size(k, i)),
+      });
+    }
+    const line = m._vantok_run_has_line(k)
+      ? fromUtf8.decode(copyOut(m, m._vantok_run_line(k), m._vantok_run_line_size(k))) : null;
+    const output = m._vantok_run_source_output(k);
+    return { line, pieces, readFrom: { file: m._vantok_run_source_file(k), piece: output < 0 ? null : output } };
   }
 
   const vantok = {
@@ -127,6 +179,25 @@
       return { line: m._vantok_has_text() ? resultText(m) : null, pieces: outputFiles(m) };
     },
 
+    // What vantok-list --json FILE... finds for files, [{name, bytes,
+    // size}] as list takes each, in order, as one run: for each file its
+    // record with every detail of the listing (the command's keys, then
+    // read, entries and table, an object for each entry's piece).
+    listRun(files) {
+      runCall("_vantok_list_run", files);
+      return JSON.parse(resultText(loaded()));
+    },
+
+    // What vantok FILE... does with those files, as one run: for each file
+    // the line it prints (null when none), the files it writes, {name,
+    // bytes}, and readFrom, where its bytes come from: file k of the run,
+    // as it was handed over (piece null) or its written file piece.
+    cutRun(files) {
+      runCall("_vantok_cut_run", files);
+      const m = loaded();
+      return Array.from({ length: m._vantok_run_count() }, (_, k) => runFile(m, k));
+    },
+
     // The container that vantok-join BASE OUTPUT writes from the 24 pieces,
     // or an Error whose message is what vantok-join prints after
     // "vantok-join: ".
@@ -136,17 +207,8 @@
         throw new TypeError("vantok: join takes an array of the 24 pieces");
       }
       pieces.forEach((piece, k) => requireBytes(piece, `piece ${k}`));
-      const total = pieces.reduce((sum, piece) => sum + piece.length, 0);
-      const joined = new Uint8Array(total);
-      const sizes = new Uint8Array(4 * 24);
-      const sizeView = new DataView(sizes.buffer);
-      let at = 0;
-      pieces.forEach((piece, k) => {
-        joined.set(piece, at);
-        at += piece.length;
-        sizeView.setUint32(4 * k, piece.length, true);
-      });
-      return withCopies([cString(base), joined, sizes], (m, baseAt, bytesAt, sizesAt) => {
+      const sizes = new Uint8Array(new Uint32Array(pieces.map((piece) => piece.length)).buffer);
+      return withCopies([cString(base), concatenated(pieces), sizes], (m, baseAt, bytesAt, sizesAt) => {
         if (m._vantok_join(baseAt, bytesAt, sizesAt) === 0) {
           return new Error(resultText(m));
         }

@@ -53,6 +53,26 @@ TEST(LibraryTest, CutsListsAndJoinsInMemory) {
     }
 }
 
+// A later file of a run that an earlier file's piece lands on is read as
+// that piece, whatever it held and whatever size it was handed over with,
+// by the cut as by the dry run.
+TEST(LibraryTest, RunsInMemoryReadALaterFileAsAnEarlierFilesPiece) {
+    const std::string container = makeContainer(risingEnds(300), 300);
+    const std::string other = makeContainer(risingEnds(700), 800);
+    const std::array<vantok::MemoryFile, 2> files = {
+        vantok::MemoryFile{"a.bin", container, container.size()},
+        vantok::MemoryFile{"a.003", other, other.size()}};
+    const std::vector<vantok::CutInMemory> cuts = vantok::cutInMemory(files);
+    ASSERT_EQ(cuts.size(), 2U);
+    EXPECT_EQ(cuts[0].files.size(), vantok::kPieceCount);
+    EXPECT_EQ(cuts[1].line, "length too short!");
+    EXPECT_TRUE(cuts[1].files.empty());
+    const std::vector<vantok::Listing> listings = vantok::listInMemory(files);
+    ASSERT_EQ(listings.size(), 2U);
+    EXPECT_EQ(listings[1].line, "length too short!");
+    EXPECT_EQ(listings[1].reportedSize, slice(container, 3).size());
+}
+
 TEST(LibraryTest, RunsOnTheSystemsFilesWithItsOwnConsole) {
     const vantok::testing::TempDir dir;
     const std::string container = makeContainer(risingEnds(300), 300);

@@ -5,10 +5,10 @@ and the whole container's view marks the table and every piece's bounds;
 the offset table decoded, with the rule an entry breaks; a long piece
 shown a step at a time, every byte reachable; arrow keys between rows and
 a live caption; sections closed, with the focus moved on, and the pieces
-an earlier container also writes flagged as vantok-list flags them; the
+an earlier container also writes flagged as vantok-list flags them over
+every open section; the
 sample container, and files that are plainly no container."""
 
-import json
 import re
 import shutil
 import struct
@@ -19,9 +19,9 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from cases import CASES
-from check_names import ISOLATION, visible
-from commands import command_listing, run, serial_pieces
-import commands
+from check_names import ISOLATION
+from check_runs import check_overwrites
+from commands import command_listing, serial_pieces
 from page import drawn_section, drop, section_of
 from tally import equal, expect, wait_for
 
@@ -274,23 +274,6 @@ def check_row_keys(driver, disk):
                f"{name}: the live caption names the piece and its bytes: {caption}")
 
 
-OVERWRITES = """
-    return arguments[0].querySelector(".overwrites").hidden ? [] :
-        Array.from(arguments[0].querySelectorAll(".overwrites code"), (code) => code.textContent);"""
-
-
-def check_overwrites(driver, disk, names):
-    """The flagged pieces of each open section of names, against
-    vantok-list --json on names in that order."""
-    lines = run([commands.build / "vantok-list", "--json", "--", *names], disk).stdout.decode().splitlines()
-    equal(len(lines), len(names), f"vantok-list's lines for {names}")
-    for name, line in zip(names, lines):
-        expected = [visible(piece) for piece in json.loads(line).get("overwrites", [])]
-        section = section_of(driver, name)
-        equal(driver.execute_script(OVERWRITES, section) if section else None, expected,
-              f"the pieces flagged for {name!r} after {names[:names.index(name)]}")
-
-
 BAD = "bad\u202egnp"
 
 
@@ -302,10 +285,9 @@ def check_close(driver, disk):
         drop(driver, name, content)
         drawn_section(driver, name)
 
-    def names():
-        return [n for n in (s.get_attribute("data-file")
-                            for s in driver.find_elements(By.CSS_SELECTOR, "section.container")) if n in data]
-    check_overwrites(driver, disk, names())
+    check_overwrites(driver, disk, "dropped")
+    expect(section_of(driver, "dup.dat").find_elements(By.CSS_SELECTOR, ".overwrites code"),
+           "dup.dat flags the pieces that dup.bin also writes")
     equal(driver.execute_script(ISOLATION, "gnp"), [], "names isolated in flags, close buttons and decoded tables")
     equal(section_of(driver, f"{BAD}.x").find_element(By.CSS_SELECTOR, "button.close").get_attribute("aria-label"),
           "Close \u2068bad\\xe2\\x80\\xaegnp.x\u2069", "the close button's label names its container, shown safely")
@@ -320,7 +302,7 @@ def check_close(driver, disk):
               f"after {name!r} is closed the focus is on {then!r}'s section")
         expect(driver.execute_script("return document.activeElement.matches('button.close')"),
                f"the focus on {then!r}'s close button")
-        check_overwrites(driver, disk, names())
+        check_overwrites(driver, disk, f"closed-{name.encode().hex()}")
     # The last section closed: the focus goes to the file chooser.
     for section in driver.find_elements(By.CSS_SELECTOR, "section.container"):
         section.find_element(By.CSS_SELECTOR, "button.close").click()

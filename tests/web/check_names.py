@@ -3,8 +3,8 @@ vantok-list's text listing escapes them, and format characters and
 separators shown as their bytes too; every name isolated from the text
 around it; the downloads that the browser renames or drops said so beside
 them, with a zip that keeps the names, against what Chromium saves; and
-piece names longer than the file system holds, predicted as vantok fails
-on them."""
+piece names longer than most file systems hold, with a caveat where
+vantok fails on them."""
 
 import io
 import os
@@ -179,9 +179,11 @@ def check_renamed_downloads(driver, disk, downloads):
 
 
 def check_long_names(driver, disk):
-    """Piece names of 255 and 256 bytes: the page's prediction against the
-    built vantok in the test's folder, when its file system holds 255 bytes
-    a name, as most do."""
+    """Piece names of 255 and 256 bytes: a caveat about the file system
+    beside names longer than most hold, and vantok itself failing on them
+    in the test's folder, when its file system holds 255 bytes a name, as
+    most do. The sections are closed afterwards: the page's run is in
+    memory, where any name fits."""
     holds = os.pathconf(disk, "PC_NAME_MAX")
     for index, name in enumerate(["a" * 251 + ".b", "a" * 252 + ".b"]):
         length = len(name.split(".")[0]) + 4
@@ -192,14 +194,16 @@ def check_long_names(driver, disk):
         notes = section.find_elements(By.CSS_SELECTOR, "p.name-limit")
         equal(bool(notes), too_long, f"a word on the file system for piece names of {length} bytes")
         if notes:
-            expect(notes[0].text.startswith("It depends on the file system") and "fails at piece 0" in notes[0].text,
-                   f"the words on a name too long: {notes[0].text}")
-        predicted = notes[0].find_element(By.CSS_SELECTOR, "code").text if notes else None
+            expect(notes[0].text.startswith("A caveat: this page cannot see the file system") and
+                   f"these piece names are {length}:" in notes[0].text, f"the words on a name too long: {notes[0].text}")
+        equal(section.get_attribute("data-line"), None, f"in memory, piece names of {length} bytes are written")
         if holds == 255:
             line = command_cut(disk / f"long-{index}", name, DATA)["line"]
-            equal(predicted, line, f"the page's prediction against vantok for piece names of {length} bytes")
+            equal(line is not None and line.startswith("catch "), too_long,
+                  f"vantok fails on piece names of {length} bytes exactly where the caveat is: {line!r}")
             (disk / name).write_bytes(DATA)
-            equal(dict(command_listing(disk, name))["line"], line, "vantok-list's prediction of it too")
+            equal(dict(command_listing(disk, name))["line"], line, "vantok-list's prediction of it")
         else:
             print(f"web: the test's folder holds names of {holds} bytes: "
-                  "the page's prediction is not run against vantok")
+                  "the caveat is not run against vantok")
+        section.find_element(By.CSS_SELECTOR, "button.close").click()

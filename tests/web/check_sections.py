@@ -145,7 +145,8 @@ def check_texts(driver, disk):
     driver.find_element(By.ID, "open").send_keys(str(huge))
     section = wait_for(lambda: section_of(driver, "huge.bin"), "the section of huge.bin")
     if section:
-        equal(dict(command_listing(disk, "huge.bin"))["unused"], 65536, "vantok-list: huge.bin's unused bytes")
+        equal(dict(command_listing(disk, "huge.bin"))["unused"], 1 << 30,
+              "vantok-list: huge.bin's unused bytes, to the end of the whole file")
         equal(section.find_element(By.CSS_SELECTOR, "h2").text,
               "huge.bin 1,073,741,824 bytes, the first 65,536 bytes read", "the heading of a 1 GiB file")
         equal(section_texts(driver, section),

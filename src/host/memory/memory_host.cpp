@@ -102,13 +102,16 @@ void MemoryHost::writeFileSafely(const std::string& path, std::span<const std::b
         raiseFileError(*this, path, EEXIST);
     }
     files_[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    reportedSizes_.erase(path);
 }
 
 std::unique_ptr<FileLookup> MemoryHost::startLookup() { return std::make_unique<NameLookup>(); }
 
 FileHandle MemoryHost::openOutput(const std::string& name) {
     requireWellFormedName(name);
+    // What is written replaces the file, and a size reported for it.
     files_[name].clear();
+    reportedSizes_.erase(name);
     openedNames_.push_back(name);
     const FileHandle handle = nextHandle_++;
     openFiles_[handle] = name;
