@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,7 +38,7 @@ constexpr uid_t kNobody = 65534;
 
 // The bases whose pieces the trees hold and the arguments name: two in the
 // tree's top folder, one in each of its folders.
-const std::array<std::string, 4> kBases = {"a", "b", "d/c", "e/a"};
+constexpr std::array<std::string_view, 4> kBases = {"a", "b", "d/c", "e/a"};
 
 // A random tree and the arguments of its run, made the same way from the
 // same seed.
@@ -50,10 +51,10 @@ public:
         fs::create_directory(root_ / "d");
         fs::create_directory(root_ / "e");
         add("ld", [&](const fs::path& at) { makeLink(at, "d"); });
-        for (const std::string& base : kBases) {
+        for (const std::string_view base : kBases) {
             if (chance(3, 4)) {
                 const std::string bytes = container(2);
-                add(base + ".bin", [&](const fs::path& at) { writeFile(at, bytes); });
+                add(std::string(base) + ".bin", [&](const fs::path& at) { writeFile(at, bytes); });
             }
         }
         for (int count = pick(0, 7); count > 0; --count) {
@@ -97,8 +98,9 @@ private:
     std::string pieceName() {
         static const char* const kDigits = "0123456789abcdef";
         const int index = pick(0, 23);
-        return kBases[static_cast<std::size_t>(pick(0, 3))] + ".0" + kDigits[index / 16] +
-               kDigits[index % 16];
+        std::string name(kBases[static_cast<std::size_t>(pick(0, 3))]);
+        name += {'.', '0', kDigits[index / 16], kDigits[index % 16]};
+        return name;
     }
 
     template <typename Make>
@@ -167,7 +169,8 @@ private:
                 add(name, [&](const fs::path& at) { writeFile(at, container(1)); });
                 break;
             case 1:
-                add(name, [&](const fs::path& at) { makeLink(at, fs::path(pieceName()).filename()); });
+                add(name,
+                    [&](const fs::path& at) { makeLink(at, fs::path(pieceName()).filename()); });
                 break;
             case 2:
                 add(name, [&](const fs::path& at) { makeLink(at, "t.dat"); });
@@ -213,14 +216,16 @@ private:
     std::string argument(const std::vector<std::string>& earlier) {
         std::string name;
         if (!earlier.empty() && chance(1, 2)) {
-            const std::string& from = earlier[static_cast<std::size_t>(pick(0, static_cast<int>(earlier.size()) - 1))];
+            const std::string& from =
+                earlier[static_cast<std::size_t>(pick(0, static_cast<int>(earlier.size()) - 1))];
             const std::string base = from.substr(0, from.find('.'));
             const std::string piece = pieceName();
             name = base + piece.substr(piece.find('.'));
         } else if (chance(1, 4)) {
             name = chance(1, 2) ? "h.bin" : "l.bin";
         } else {
-            name = kBases[static_cast<std::size_t>(pick(0, 3))] + (chance(1, 8) ? ".xyz" : ".bin");
+            name = kBases[static_cast<std::size_t>(pick(0, 3))];
+            name += chance(1, 8) ? ".xyz" : ".bin";
         }
         const bool inD = name.starts_with("d/");
         switch (pick(0, 5)) {
@@ -283,8 +288,9 @@ std::vector<std::string> overwriteErrors(const std::vector<json>& records,
             const std::string expected = earlier == lastWriter.end() ? "" : args[earlier->second];
             const std::string said = piece.value("overwrites", "");
             if (said != expected) {
-                errors.push_back(args[i] + ": " + name + " overwrites '" + said + "', not '" +
-                                 expected + "'");
+                std::string error = args[i];
+                error.append(": ").append(name).append(" overwrites '").append(said);
+                errors.push_back(error.append("', not '").append(expected).append("'"));
             }
         }
         for (const auto& file : written) {
@@ -343,7 +349,8 @@ TreeRun runTree(std::uint32_t seed, bool asUser) {
         problems.push_back("listed lines:\n" + lines + "vantok printed:\n" + vantok.out);
     }
     const Replay replay = replayListing(list.out, run.args, cut.path(), cut.path(), before, links);
-    for (const std::string& difference : differencesFromReplay(replay, before, snapshot(cut.path()))) {
+    for (const std::string& difference :
+         differencesFromReplay(replay, before, snapshot(cut.path()))) {
         problems.push_back("not as listed: " + difference);
     }
     for (const std::string& error : overwriteErrors(records, run.args, cut.path())) {

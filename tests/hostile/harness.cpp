@@ -247,8 +247,7 @@ void runRow(const Row& row) {
         }
     }
     RunOptions options = row.when;
-    options.directory =
-        row.when.directory.empty() ? dir.path() : dir.path() / row.when.directory;
+    options.directory = row.when.directory.empty() ? dir.path() : dir.path() / row.when.directory;
     options.timeout = kTimeOut;
     options.watchStart = true;
     const Snapshot before = snapshot(dir.path());

@@ -12,8 +12,9 @@ namespace {
 
 // A limit on the process itself: what vantok does under it depends on its
 // own use, which the listing, under the same limit, does not share.
-const Unforeseen kOwnLimit{"a limit on the process itself, which the listing shares "
-                           "but does not foresee"};
+const Unforeseen kOwnLimit{
+    "a limit on the process itself, which the listing shares "
+    "but does not foresee"};
 // Neither vantok's lines nor the listing can be read back.
 const Unforeseen kNoOutput{"standard output takes no line, the listing's neither"};
 

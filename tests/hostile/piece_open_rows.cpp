@@ -16,23 +16,26 @@ namespace {
 constexpr uid_t kNobody = 65534;
 
 // An overlay at m over lower, with its upper layer in upper.
-const Mount kOverlay{Mount::Kind::kOverlay, "m", "lowerdir=lower,upperdir=upper,workdir=work"};
-// The overlay makes its work/work folder when mounted, and empties it.
-const std::vector<Step> kLayers = {folder("lower"), folder("upper"), folder("work/work"),
-                                   folder("m")};
+Mount overlay() {
+    return {Mount::Kind::kOverlay, "m", "lowerdir=lower,upperdir=upper,workdir=work"};
+}
 
-std::vector<Step> with(std::vector<Step> steps, const std::vector<Step>& more) {
+// The overlay's folders and then more: the overlay makes its work/work
+// folder when mounted, and empties it.
+std::vector<Step> layersWith(const std::vector<Step>& more) {
+    std::vector<Step> steps = {folder("lower"), folder("upper"), folder("work/work"), folder("m")};
     steps.insert(steps.end(), more.begin(), more.end());
     return steps;
 }
 
 // The piece g.005 of a sound g.bin with these flags: the cut stops there.
 Row flaggedPiece(const std::string& name, int flags) {
-    return {.name = name,
-            .tool = Tool::kCut,
-            .setUp = {file("g.bin", kSound), file("g.005", "old"), flagged("g.005", flags)},
-            .args = {"g.bin"},
-            .outcomes = {{cutSays(kCannotCreate + "'g.005'"), changed({piecesOf("g", kSound, 0, 5)})}}};
+    return {
+        .name = name,
+        .tool = Tool::kCut,
+        .setUp = {file("g.bin", kSound), file("g.005", "old"), flagged("g.005", flags)},
+        .args = {"g.bin"},
+        .outcomes = {{cutSays(kCannotCreate + "'g.005'"), changed({piecesOf("g", kSound, 0, 5)})}}};
 }
 
 }  // namespace
@@ -100,14 +103,14 @@ std::vector<Row> pieceOpenRows() {
         {.name = "OverlayCopyUpSplitsAPieceFromItsHardLink",
          .tool = Tool::kCut,
          // m/c.bin is m/a.003 by inode, until the cut copies a.003 up.
-         .setUp = with(kLayers, {file("lower/a.bin", nestedContainer()), file("lower/a.003", "old"),
-                                 hardLink("lower/c.bin", "lower/a.003")}),
+         .setUp = layersWith({file("lower/a.bin", nestedContainer()), file("lower/a.003", "old"),
+                              hardLink("lower/c.bin", "lower/a.003")}),
          .args = {"m/a.bin", "m/c.bin"},
-         .when = {.mounts = {kOverlay}},
+         .when = {.mounts = {overlay()}},
          .outcomes = {{cutSays("length too short!"),
                        changed({piecesOf("upper/a", nestedContainer())})}},
-         .unforeseen = Unforeseen{"an overlay's copy-up cannot be asked without making it",
-                                  "m/a.003"}},
+         .unforeseen =
+             Unforeseen{"an overlay's copy-up cannot be asked without making it", "m/a.003"}},
     };
 }
 

@@ -151,10 +151,10 @@ std::vector<std::string> differencesFromReplay(const Replay& replay,
         const std::optional<std::string> found =
             is != after.end() ? std::optional(is->second) : std::nullopt;
         if (expected != found) {
-            differences.push_back(name + ": listed " +
-                                  (expected ? std::to_string(expected->size()) + " bytes" : "absent") +
-                                  ", found " +
-                                  (found ? std::to_string(found->size()) + " bytes" : "absent"));
+            differences.push_back(
+                name + ": listed " +
+                (expected ? std::to_string(expected->size()) + " bytes" : "absent") + ", found " +
+                (found ? std::to_string(found->size()) + " bytes" : "absent"));
         }
     }
     return differences;

@@ -7,8 +7,8 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/pidfd.h>
-#include <sys/stat.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -147,11 +147,11 @@ std::string absoluteLayers(const std::string& options, const fs::path& directory
         const std::size_t end = std::min(options.find(',', start), options.size());
         const std::string option = options.substr(start, end - start);
         const std::size_t equals = option.find('=');
-        absolute += (absolute.empty() ? "" : ",") +
-                    (equals == std::string::npos
-                         ? option
-                         : option.substr(0, equals + 1) +
-                               (directory / option.substr(equals + 1)).string());
+        absolute +=
+            (absolute.empty() ? "" : ",") +
+            (equals == std::string::npos
+                 ? option
+                 : option.substr(0, equals + 1) + (directory / option.substr(equals + 1)).string());
         start = end + 1;
     }
     return absolute;
@@ -164,7 +164,7 @@ std::vector<PreparedMount> prepareMounts(const RunOptions& options) {
         const fs::path target = (directory / mount.target).lexically_normal();
         const fs::path relative = target.lexically_relative(directory);
         const bool inside = !relative.empty() && *relative.begin() != "..";
-        const char* what = mount.kind == Mount::Kind::kTmpfs    ? "mount tmpfs on "
+        const char* what = mount.kind == Mount::Kind::kTmpfs     ? "mount tmpfs on "
                            : mount.kind == Mount::Kind::kOverlay ? "mount an overlay on "
                                                                  : "bind read-only ";
         prepared.push_back({mount.kind, target.string(), inside ? relative.string() : "",
@@ -232,7 +232,8 @@ bool makeMounts(const std::vector<PreparedMount>& mounts, const RunPipes& pipes)
         bool made = false;
         switch (m.kind) {
             case Mount::Kind::kTmpfs:
-                made = ::mount("tmpfs", target, "tmpfs", MS_NOSUID | MS_NODEV, m.options.c_str()) == 0;
+                made =
+                    ::mount("tmpfs", target, "tmpfs", MS_NOSUID | MS_NODEV, m.options.c_str()) == 0;
                 break;
             case Mount::Kind::kReadOnlyBind:
                 made = ::mount(target, target, nullptr, MS_BIND, nullptr) == 0 &&

@@ -80,14 +80,14 @@ std::optional<FolderFacts> lookAtFolder(const std::string& folder) {
     // file system's kind.
     struct statfs system {};
     const bool known = ::statfs(folder.c_str(), &system) == 0;
-    facts.longestName = known && system.f_namelen > 0 ? static_cast<std::size_t>(system.f_namelen)
-                                                      : NAME_MAX;
+    facts.longestName =
+        known && system.f_namelen > 0 ? static_cast<std::size_t>(system.f_namelen) : NAME_MAX;
     facts.longestPath = PATH_MAX;
     facts.overlay = known && system.f_type == OVERLAYFS_SUPER_MAGIC;
     // A removed folder (a working folder deleted under the process) has no
     // links left, and nothing can be created in it.
-    facts.writable = status.st_nlink > 0 &&
-                     ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    facts.writable =
+        status.st_nlink > 0 && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     facts.names.emplace(folder, static_cast<std::uint64_t>(status.st_size));
     return facts;
 }
@@ -175,13 +175,13 @@ private:
 
     // An existing regular file: its flags, its permission for this
     // process, and what may stop it being written all the same.
-    void writeExisting(const std::string& name, const struct statx& status, const FolderFacts* facts,
-                       PieceTarget& target) {
+    void writeExisting(const std::string& name, const struct statx& status,
+                       const FolderFacts* facts, PieceTarget& target) {
         target.refused = posix::refusesTruncation(name.c_str(), status) ||
                          ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
         if (!target.refused) {
-            target.uncertain =
-                posix::existingFileRisk(status, target.sharedFile && onOverlay(name, status, facts));
+            target.uncertain = posix::existingFileRisk(
+                status, target.sharedFile && onOverlay(name, status, facts));
         }
     }
 
