@@ -23,8 +23,7 @@ std::vector<Row> folderRows() {
          .setUp = {folder("ro"), file("ro/g.bin", kSound)},
          .args = {"ro/g.bin"},
          .when = {.mounts = {{Mount::Kind::kReadOnlyBind, "ro"}}},
-         .outcomes = {{cutSays(kCannotCreate + "'ro/g.000'"), {}}},
-         .predicted = true},
+         .outcomes = {{cutSays(kCannotCreate + "'ro/g.000'"), {}}}},
         {.name = "ReadOnlyFolderRefusesTheJoin",
          .tool = Tool::kJoin,
          .setUp = {pieces("g", kSound), folder("ro")},
@@ -43,7 +42,6 @@ std::vector<Row> folderRows() {
          .args = {"nw/g.bin"},
          .when = {.user = kNobody},
          .outcomes = {{cutSays(kCannotCreate + "'nw/g.000'"), {}}},
-         .predicted = true,
          .next = "mine/n.bin"},
         {.name = "FolderNotWritableForTheUserRefusesTheJoin",
          .tool = Tool::kJoin,
@@ -58,7 +56,6 @@ std::vector<Row> folderRows() {
          .args = {"drop/x.bin"},
          .when = {.user = kNobody},
          .outcomes = {{kSilent, changed({piecesOf("drop/x", kSound)})}},
-         .predicted = true,
          .next = "mine/n.bin"},
         {.name = "DropFolderTakesTheJoin",
          .tool = Tool::kJoin,
@@ -86,7 +83,6 @@ std::vector<Row> folderRows() {
          .args = {"g.bin"},
          .when = {.mounts = {{Mount::Kind::kTmpfs, "/proc", "size=16k"}}},
          .outcomes = {{cutSays(kCannotCreate + "'g.003'"), changed({piecesOf("g", kSound, 0, 3)})}},
-         .predicted = true,
          .notForSanitized = kNeedsProc},
     };
 }

@@ -12,6 +12,7 @@
 #include "hostile/transcript.h"
 #include "support/clean_line.h"
 #include "support/file_kinds.h"
+#include "support/listing_replay.h"
 #include "support/temp_dir.h"
 
 namespace vantok::testing::hostile {
@@ -173,6 +174,35 @@ void expectForeseen(const RunResult& listed, const RunResult& cut) {
                                  << visible(cut.out);
 }
 
+// vantok wrote the pieces the listing says with their bytes, left its
+// failing piece empty and changed nothing else.
+void expectWrittenAsListed(const RunResult& listed, const std::vector<std::string>& files,
+                           const fs::path& folder, const fs::path& root, const Snapshot& before,
+                           const Snapshot& after, const HardLinks& links) {
+    const Replay replay = replayListing(listed.out, files, folder, root, before, links);
+    for (const std::string& difference : differencesFromReplay(replay, before, after)) {
+        ADD_FAILURE() << "not as listed: " << visible(difference);
+    }
+}
+
+// What the listing cannot foresee, it marks.
+void expectMarked(const RunResult& listed, const Unforeseen& unforeseen) {
+    SCOPED_TRACE(std::string("unforeseen: ") + unforeseen.why);
+    if (!unforeseen.piece.empty()) {
+        EXPECT_TRUE(marksUncertain(listed.out, unforeseen.piece))
+            << unforeseen.piece << " is not marked uncertain in:\n"
+            << visible(listed.out, 2000);
+    }
+}
+
+// A mount this machine cannot make, as the runner reports it.
+std::optional<std::string> missingFacility(const RunResult& r) {
+    if (r.startFailure.rfind("mount an overlay on ", 0) == 0) {
+        return "no overlay file system can be mounted here: " + r.startFailure;
+    }
+    return std::nullopt;
+}
+
 // The listing ends with the sound container after the arguments, as cut.
 void expectListedLast(const RunResult& listed, const std::string& next) {
     const auto entries = listingEntries(listed.out);
@@ -191,11 +221,20 @@ void runRow(const Row& row) {
         GTEST_SKIP() << row.notForSanitized;
     }
     const TempDir dir;
+    const struct Undo {
+        Undo() = default;
+        Undo(const Undo&) = delete;
+        Undo& operator=(const Undo&) = delete;
+        ~Undo() { undoSteps(); }
+    } undo;
     if (row.when.user) {
         setMode(dir.path(), 0755);
     }
     for (const Step& step : row.setUp) {
         step(dir.path());
+        if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {
+            return;
+        }
     }
     std::vector<std::string> files = row.args;
     std::vector<Change> nextPieces;
@@ -208,18 +247,25 @@ void runRow(const Row& row) {
         }
     }
     RunOptions options = row.when;
-    options.directory = dir.path();
+    options.directory = row.when.directory.empty() ? dir.path() : dir.path() / row.when.directory;
     options.timeout = kTimeOut;
     options.watchStart = true;
     const Snapshot before = snapshot(dir.path());
+    const HardLinks links = hardLinksIn(dir.path());
 
     std::optional<RunResult> listed;
-    if (row.predicted) {
+    if (row.tool == Tool::kCut) {
         listed = runCommand(listBinary(), listArguments(files), options);
         EXPECT_TRUE(snapshot(dir.path()) == before) << "vantok-list changed the folder";
+        if (const auto missing = missingFacility(*listed)) {
+            GTEST_SKIP() << *missing;
+        }
     }
     const RunResult result = runCommand(
         binaryOf(row.tool), row.tool == Tool::kList ? listArguments(files) : files, options);
+    if (const auto missing = missingFacility(result)) {
+        GTEST_SKIP() << *missing;
+    }
     Snapshot after = snapshot(dir.path());
     after.insert(result.mountedFiles.begin(), result.mountedFiles.end());
 
@@ -250,8 +296,11 @@ void runRow(const Row& row) {
     }
     expectNothingBesideAndNothingReplaced(before, after);
     expectMemoryBound(result);
-    if (listed && !whyNotStarted(result)) {
+    if (listed && row.unforeseen) {
+        expectMarked(*listed, *row.unforeseen);
+    } else if (listed && !whyNotStarted(result)) {
         expectForeseen(*listed, result);
+        expectWrittenAsListed(*listed, files, options.directory, dir.path(), before, after, links);
     }
 }
 

@@ -3,9 +3,9 @@
 // signal, with its documented status; each failure is one line on its
 // stream; a join's OUTPUT is old or new, byte for byte; nothing is left
 // beside it; no special file is replaced; the sound container named after
-// the hostile one is still cut; memory stays within its bound; and, where
-// the row says so, vantok-list run first on the same arguments foresees
-// vantok's lines.
+// the hostile one is still cut; memory stays within its bound; and where
+// vantok cuts, vantok-list run first on the same arguments foresees what it
+// prints and writes, or marks as uncertain what it cannot foresee.
 #pragma once
 
 #include <sys/types.h>
@@ -47,6 +47,15 @@ Step hardLink(const std::string& name, const std::string& existing);
 Step removed(const std::string& name);
 Step mode(const std::string& name, mode_t bits);
 Step owner(const std::string& name, uid_t user);
+// The file flags (FS_APPEND_FL, FS_IMMUTABLE_FL) added to name's, and taken
+// off again once the row's runs are over; the row is skipped where the file
+// system takes no flags.
+Step flagged(const std::string& name, int flags);
+// A program copied to name and running from it until the row's runs are over.
+Step running(const std::string& name);
+// Undoes what the steps left for the end of the row (running programs,
+// file flags), latest first.
+void undoSteps();
 // The 24 pieces vantok cuts container into, under base.
 Step pieces(const std::string& base, const std::string& container);
 
@@ -102,6 +111,15 @@ std::string joinedWithPiece(std::size_t k, const std::string& bytes);
 // ---------------------------------------------------------------------------
 // A row.
 
+// What vantok-list, run first on the same arguments under the same
+// conditions, cannot foresee of vantok's run, and why.
+struct Unforeseen {
+    const char* why = nullptr;
+    // The piece its listing marks "uncertain" for it; empty where the
+    // condition is one that no listing can mark.
+    std::string piece;
+};
+
 // One way the run may end: its transcript and the files it leaves.
 struct Outcome {
     Text transcript;
@@ -113,11 +131,15 @@ struct Row {
     Tool tool;
     std::vector<Step> setUp;
     std::vector<std::string> args;
-    RunOptions when;                // limits, mounts, user, standard output
+    // Limits, mounts, user, umask, standard output; its directory, if any,
+    // is the folder under the row's folder that the commands run in.
+    RunOptions when;
     std::vector<Outcome> outcomes;  // the run must end as one of them
-    // vantok-list, run first on the same arguments under the same
-    // conditions, foresees vantok's lines.
-    bool predicted = false;
+    // Where vantok cuts, vantok-list runs first on the same arguments under
+    // the same conditions and foresees its lines, the pieces it writes with
+    // their bytes and the piece it leaves empty, unless the row says why it
+    // cannot.
+    std::optional<Unforeseen> unforeseen;
     // A sound container written after the set-up and named after the
     // arguments of vantok and vantok-list; "" for none.
     std::string next = "n.bin";

@@ -16,7 +16,7 @@ namespace {
 std::vector<Row> rows() {
     std::vector<Row> table;
     for (const std::vector<Row>& family : {limitRows(), fileKindRows(), folderRows(), nameRows(),
-                                           addressSpaceRows(), openFileRows()}) {
+                                           pieceOpenRows(), addressSpaceRows(), openFileRows()}) {
         table.insert(table.end(), family.begin(), family.end());
     }
     return table;

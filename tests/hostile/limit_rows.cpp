@@ -10,6 +10,14 @@ namespace vantok::testing::hostile {
 
 namespace {
 
+// A limit on the process itself: what vantok does under it depends on its
+// own use, which the listing, under the same limit, does not share.
+const Unforeseen kOwnLimit{
+    "a limit on the process itself, which the listing shares "
+    "but does not foresee"};
+// Neither vantok's lines nor the listing can be read back.
+const Unforeseen kNoOutput{"standard output takes no line, the listing's neither"};
+
 // Under a limit that lets a command do anything or nothing: whatever it
 // does is one of its documented ends. A run that says nothing did all of
 // its work.
@@ -73,7 +81,9 @@ std::vector<Row> limitRows() {
          .when = {.fileSizeLimit = 1024},
          .outcomes = {{cutSays("catch unable to write to stream"),
                        changed({piecesOf("big", kBig, 0, 23),
-                                becomes("big.017", slice(kBig, 23).substr(0, 1024))})}}},
+                                becomes("big.017", slice(kBig, 23).substr(0, 1024))})}},
+         .unforeseen = Unforeseen{"a file size limit stops a piece's write, which no listing "
+                                  "tries"}},
         {.name = "FileSizeLimitRefusesTheJoinAndLeavesNothing",
          .tool = Tool::kJoin,
          .setUp = {pieces("b", kBig)},
@@ -101,7 +111,9 @@ std::vector<Row> limitRows() {
          .args = {"full/../big.bin"},
          .when = {.mounts = {{Mount::Kind::kTmpfs, "full", "size=16k"}}},
          .outcomes = {{cutSays("catch unable to write to stream"),
-                       {.mayChange = "full/\\.0[01][0-9a-f]"}}}},
+                       {.mayChange = "full/\\.0[01][0-9a-f]"}}},
+         .unforeseen = Unforeseen{"a full file system stops a piece's write; the room left "
+                                  "is not foreseen, since any writer changes it"}},
         {.name = "FullFileSystemRefusesTheJoinAndLeavesNothing",
          .tool = Tool::kJoin,
          .setUp = {folder("full"), pieces("b", kBig)},
@@ -112,7 +124,8 @@ std::vector<Row> limitRows() {
          .tool = Tool::kCut,
          .args = {"missing.bin"},
          .when = {.output = StandardOutput::kDevFull},
-         .outcomes = {{kSilent, {}}}},
+         .outcomes = {{kSilent, {}}},
+         .unforeseen = kNoOutput},
         {.name = "StandardOutputIsFullList",
          .tool = Tool::kList,
          .setUp = {file("g.bin", kSound)},
@@ -130,7 +143,8 @@ std::vector<Row> limitRows() {
          .tool = Tool::kCut,
          .args = {"missing.bin"},
          .when = {.output = StandardOutput::kClosedPipe},
-         .outcomes = {{kSilent, {}}}},
+         .outcomes = {{kSilent, {}}},
+         .unforeseen = kNoOutput},
         {.name = "StandardOutputIsAClosedPipeList",
          .tool = Tool::kList,
          .setUp = {file("g.bin", kSound)},
@@ -163,6 +177,7 @@ std::vector<Row> addressSpaceRows() {
                  .args = soundArguments(tool),
                  .when = {.addressSpaceLimit = kib << 10U},
                  .outcomes = anyDocumentedEnd(tool),
+                 .unforeseen = tool == Tool::kCut ? std::optional(kOwnLimit) : std::nullopt,
                  .notForSanitized = "a sanitized binary reserves terabytes of "
                                     "address space: RLIMIT_AS cannot apply"});
         }
@@ -184,6 +199,7 @@ std::vector<Row> openFileRows() {
                  .args = soundArguments(tool),
                  .when = {.openFileLimit = files},
                  .outcomes = anyDocumentedEnd(tool),
+                 .unforeseen = tool == Tool::kCut ? std::optional(kOwnLimit) : std::nullopt,
                  .notForSanitized = files < 5 ? "the sanitizers' run time needs a pipe of its "
                                                 "own to check memory before it reports"
                                               : nullptr});

@@ -16,6 +16,7 @@ std::vector<Row> limitRows();
 std::vector<Row> fileKindRows();
 std::vector<Row> folderRows();
 std::vector<Row> nameRows();
+std::vector<Row> pieceOpenRows();
 // Each command under each of a range of address-space limits.
 std::vector<Row> addressSpaceRows();
 // Each command with room for 3 to 6 open files.

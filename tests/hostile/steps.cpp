@@ -1,5 +1,17 @@
 // The folder a row sets up and the files a run leaves (harness.h).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "hostile/harness.h"
 #include "support/file_kinds.h"
@@ -30,6 +42,27 @@ std::string joinedFrom(const std::vector<std::string>& parts) {
         bytes[2 * k + 1] = static_cast<char>(ends[k] >> 8U);
     }
     return bytes;
+}
+
+// What the steps of the row being run leave to undo at its end.
+std::vector<std::function<void()>>& undoList() {
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+// Adds flags to the file's and takes off those of off; 0 or the errno.
+int changeFlags(const fs::path& path, int on, int off) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    int error = fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ? errno : 0;
+    flags = (flags | on) & ~off;
+    if (error == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+        error = errno;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return error;
 }
 
 std::vector<std::string> slicesOf(const std::string& container) {
@@ -74,6 +107,39 @@ Step mode(const std::string& name, mode_t bits) {
 }
 Step owner(const std::string& name, uid_t user) {
     return [=](const fs::path& dir) { setOwner(dir / name, user); };
+}
+Step flagged(const std::string& name, int flags) {
+    return [=](const fs::path& dir) {
+        const fs::path path = dir / name;
+        if (const int error = changeFlags(path, flags, 0)) {
+            GTEST_SKIP() << "this file system takes no file flags (" << std::strerror(error) << ")";
+        }
+        undoList().emplace_back([path, flags] { changeFlags(path, 0, flags); });
+    };
+}
+Step running(const std::string& name) {
+    return [=](const fs::path& dir) {
+        std::string program = (dir / name).string();
+        fs::copy_file("/bin/sleep", program);
+        setMode(program, 0755);
+        std::string seconds = "60";
+        char* argv[] = {program.data(), seconds.data(), nullptr};
+        pid_t pid = 0;
+        // posix_spawn returns once the program has been loaded, and so
+        // holds its file against writing.
+        ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        undoList().emplace_back([pid] {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        });
+    };
+}
+void undoSteps() {
+    std::vector<std::function<void()>>& list = undoList();
+    while (!list.empty()) {
+        list.back()();
+        list.pop_back();
+    }
 }
 Step pieces(const std::string& base, const std::string& container) {
     return [=](const fs::path& dir) { writeCutPieces(dir, base, container); };

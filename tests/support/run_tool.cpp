@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/pidfd.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -138,6 +139,24 @@ struct PreparedMount {
     std::string what;  // what the child reports when the mount fails
 };
 
+// An overlay's options with each folder made absolute against directory.
+std::string absoluteLayers(const std::string& options, const fs::path& directory) {
+    std::string absolute;
+    std::size_t start = 0;
+    while (start <= options.size()) {
+        const std::size_t end = std::min(options.find(',', start), options.size());
+        const std::string option = options.substr(start, end - start);
+        const std::size_t equals = option.find('=');
+        absolute +=
+            (absolute.empty() ? "" : ",") +
+            (equals == std::string::npos
+                 ? option
+                 : option.substr(0, equals + 1) + (directory / option.substr(equals + 1)).string());
+        start = end + 1;
+    }
+    return absolute;
+}
+
 std::vector<PreparedMount> prepareMounts(const RunOptions& options) {
     std::vector<PreparedMount> prepared;
     const fs::path directory = fs::absolute(options.directory);
@@ -145,10 +164,14 @@ std::vector<PreparedMount> prepareMounts(const RunOptions& options) {
         const fs::path target = (directory / mount.target).lexically_normal();
         const fs::path relative = target.lexically_relative(directory);
         const bool inside = !relative.empty() && *relative.begin() != "..";
-        const bool tmpfs = mount.kind == Mount::Kind::kTmpfs;
+        const char* what = mount.kind == Mount::Kind::kTmpfs     ? "mount tmpfs on "
+                           : mount.kind == Mount::Kind::kOverlay ? "mount an overlay on "
+                                                                 : "bind read-only ";
         prepared.push_back({mount.kind, target.string(), inside ? relative.string() : "",
-                            mount.options,
-                            (tmpfs ? "mount tmpfs on " : "bind read-only ") + target.string()});
+                            mount.kind == Mount::Kind::kOverlay
+                                ? absoluteLayers(mount.options, directory)
+                                : mount.options,
+                            what + target.string()});
     }
     return prepared;
 }
@@ -206,12 +229,21 @@ bool makeMounts(const std::vector<PreparedMount>& mounts, const RunPipes& pipes)
     }
     for (const PreparedMount& m : mounts) {
         const char* target = m.target.c_str();
-        const bool made =
-            m.kind == Mount::Kind::kTmpfs
-                ? ::mount("tmpfs", target, "tmpfs", MS_NOSUID | MS_NODEV, m.options.c_str()) == 0
-                : ::mount(target, target, nullptr, MS_BIND, nullptr) == 0 &&
-                      ::mount(nullptr, target, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                              nullptr) == 0;
+        bool made = false;
+        switch (m.kind) {
+            case Mount::Kind::kTmpfs:
+                made =
+                    ::mount("tmpfs", target, "tmpfs", MS_NOSUID | MS_NODEV, m.options.c_str()) == 0;
+                break;
+            case Mount::Kind::kReadOnlyBind:
+                made = ::mount(target, target, nullptr, MS_BIND, nullptr) == 0 &&
+                       ::mount(nullptr, target, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                               nullptr) == 0;
+                break;
+            case Mount::Kind::kOverlay:
+                made = ::mount("overlay", target, "overlay", 0, m.options.c_str()) == 0;
+                break;
+        }
         if (!made) {
             sendReport(out, m.what.c_str(), errno);
             return false;
@@ -283,8 +315,17 @@ bool setLimit(int resource, rlim_t value) {
     if (!mounts.empty() && !makeMounts(mounts, pipes)) {
         ::_exit(126);
     }
+    if (options.directoryGone && ::mkdir(options.directory.c_str(), 0755) != 0) {
+        stopChild(report, "make the working folder", 126);
+    }
     if (::chdir(options.directory.c_str()) != 0) {
         stopChild(report, "chdir", 126);
+    }
+    if (options.directoryGone && ::rmdir(options.directory.c_str()) != 0) {
+        stopChild(report, "remove the working folder", 126);
+    }
+    if (options.umask) {
+        ::umask(*options.umask);
     }
     if (!kSanitized && options.addressSpaceLimit &&
         !setLimit(RLIMIT_AS, *options.addressSpaceLimit)) {

@@ -31,6 +31,9 @@ struct Mount {
     enum class Kind {
         kTmpfs,         // an empty tmpfs, with options such as "size=16k"
         kReadOnlyBind,  // the folder itself, bound over itself read-only
+        // An overlay; options as mount(8) takes them, "lowerdir=L,upperdir=U,
+        // workdir=W", with folders relative to RunOptions::directory.
+        kOverlay,
     };
     Kind kind = Kind::kTmpfs;
     // Relative to RunOptions::directory, or absolute (a tmpfs over /proc).
@@ -54,6 +57,11 @@ struct RunOptions {
     std::vector<Mount> mounts;
     // The user and group id to run as, with no supplementary groups.
     std::optional<uid_t> user;
+    // The umask the binary starts with; by default this process's.
+    std::optional<mode_t> umask;
+    // The binary starts in a working folder that has been removed: the
+    // child makes directory, enters it and removes it.
+    bool directoryGone = false;
     // Past it the run's process group is killed and RunResult::timedOut set.
     std::optional<std::chrono::milliseconds> timeout;
     // Trace the binary from exec, so that RunResult::startFailure also

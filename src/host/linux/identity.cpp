@@ -3,7 +3,10 @@
 // a dry run asks many times over.
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include "core/fileio/utf8.h"
 #include "host/linux/folder_names.h"
 #include "host/linux/paths.h"
+#include "host/linux/piece_risks.h"
 #include "host/system_host.h"
 
 namespace vantok::system {
@@ -59,13 +63,9 @@ struct FolderFacts {
     std::size_t longestName = 0;
     std::size_t longestPath = 0;
     bool writable = false;  // a new file can be made in it
+    bool overlay = false;   // it lies on an overlay file system
     std::optional<posix::FolderNames> names;
 };
-
-std::size_t folderLimit(const char* folder, int which, std::size_t fallback) {
-    const long limit = ::pathconf(folder, which);
-    return limit > 0 ? static_cast<std::size_t>(limit) : fallback;
-}
 
 // The facts of folder, or nothing when it cannot be looked at.
 std::optional<FolderFacts> lookAtFolder(const std::string& folder) {
@@ -76,9 +76,18 @@ std::optional<FolderFacts> lookAtFolder(const std::string& folder) {
     FolderFacts facts;
     facts.device = status.st_dev;
     facts.inode = status.st_ino;
-    facts.longestName = folderLimit(folder.c_str(), _PC_NAME_MAX, NAME_MAX);
-    facts.longestPath = folderLimit(folder.c_str(), _PC_PATH_MAX, PATH_MAX);
-    facts.writable = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    // One statfs tells the longest name (as pathconf would ask it) and the
+    // file system's kind.
+    struct statfs system {};
+    const bool known = ::statfs(folder.c_str(), &system) == 0;
+    facts.longestName =
+        known && system.f_namelen > 0 ? static_cast<std::size_t>(system.f_namelen) : NAME_MAX;
+    facts.longestPath = PATH_MAX;
+    facts.overlay = known && system.f_type == OVERLAYFS_SUPER_MAGIC;
+    // A removed folder (a working folder deleted under the process) has no
+    // links left, and nothing can be created in it.
+    facts.writable =
+        status.st_nlink > 0 && ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
     facts.names.emplace(folder, static_cast<std::uint64_t>(status.st_size));
     return facts;
 }
@@ -96,12 +105,22 @@ FileIdentity placeIn(const FolderFacts& facts, std::string_view name) {
 }
 
 // The identity of a file that exists, from its status.
-FileIdentity existingFile(const struct stat& status) {
+FileIdentity existingFile(std::uint64_t device, std::uint64_t inode) {
     FileIdentity identity;
-    identity.device = status.st_dev;
-    identity.folder = status.st_ino;
+    identity.device = device;
+    identity.folder = inode;
     identity.exists = true;
     return identity;
+}
+
+// What a probe reads of a file; follow: of the file a final link leads to.
+bool lookAt(const std::string& name, bool follow, struct statx& status) {
+    constexpr unsigned kFields = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO;
+    return ::statx(AT_FDCWD, name.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, kFields, &status) == 0;
+}
+
+std::uint64_t deviceOf(const struct statx& status) {
+    return makedev(status.stx_dev_major, status.stx_dev_minor);
 }
 
 // A piece that createOutput is bound to fail on.
@@ -138,10 +157,43 @@ private:
         if (facts == nullptr) {
             return refusedTarget();
         }
+        return createdIn(*facts, name);
+    }
+
+    // A piece that this process creates in the folder facts describes.
+    PieceTarget createdIn(const FolderFacts& facts, const std::string& name) {
+        if (!created_) {
+            created_ = posix::createdFiles();
+        }
         PieceTarget target;
-        target.identity = placeIn(*facts, name);
-        target.refused = !facts->writable;
+        target.identity = placeIn(facts, name);
+        target.refused = !facts.writable;
+        target.createdUnwritable = created_->unwritable;
+        target.uncertain = created_->unknown;
         return target;
+    }
+
+    // An existing regular file: its flags, its permission for this
+    // process, and what may stop it being written all the same.
+    void writeExisting(const std::string& name, const struct statx& status,
+                       const FolderFacts* facts, PieceTarget& target) {
+        target.refused = posix::refusesTruncation(name.c_str(), status) ||
+                         ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
+        if (!target.refused) {
+            target.uncertain = posix::existingFileRisk(
+                status, target.sharedFile && onOverlay(name, status, facts));
+        }
+    }
+
+    // Whether the file lies on an overlay: asked of its folder's file
+    // system, or of its own where it is on another.
+    static bool onOverlay(const std::string& name, const struct statx& status,
+                          const FolderFacts* facts) {
+        if (facts != nullptr && facts->device == deviceOf(status)) {
+            return facts->overlay;
+        }
+        struct statfs system {};
+        return ::statfs(name.c_str(), &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
     }
 
     // A dangling link: opening it creates the name its chain ends in.
@@ -164,6 +216,8 @@ private:
 
     std::string lastFolder_;
     std::optional<FolderFacts> lastFacts_;
+    // How the files this process creates come out, once a piece is new.
+    std::optional<posix::CreatedFiles> created_;
 };
 
 }  // namespace
@@ -182,7 +236,7 @@ std::optional<FileIdentity> FolderLookup::identifyFile(const std::string& name) 
     }
     struct stat status {};
     if (::stat(name.c_str(), &status) == 0) {
-        return existingFile(status);
+        return existingFile(status.st_dev, status.st_ino);
     }
     const std::optional<std::string> path = createdPath(name);
     return path ? locateFile(*path) : std::nullopt;
@@ -190,29 +244,29 @@ std::optional<FileIdentity> FolderLookup::identifyFile(const std::string& name) 
 
 PieceTarget FolderLookup::probePiece(const std::string& name) {
     // No call at all for a name that a read of its folder shows missing;
-    // otherwise one lstat for a name that finds nothing or a file that is
-    // no link, the usual cases; a link is followed by stat.
+    // otherwise one statx for a name that finds nothing or a file that is
+    // no link, the usual cases, which also tells a file's flags; a link is
+    // followed by another.
     FolderFacts* facts = folderFacts(folderPath(name));
     if (facts != nullptr && !facts->names->mayHold(lastComponent(name))) {
-        PieceTarget target;
-        target.identity = placeIn(*facts, name);
-        target.refused = !facts->writable;
-        return target;
+        return createdIn(*facts, name);
     }
-    struct stat status {};
-    const bool found = ::lstat(name.c_str(), &status) == 0;
-    const bool link = found && S_ISLNK(status.st_mode);
-    if (link && ::stat(name.c_str(), &status) != 0) {
+    struct statx status {};
+    const bool found = lookAt(name, false, status);
+    const bool link = found && S_ISLNK(status.stx_mode);
+    if (link && !lookAt(name, true, status)) {
         return errno == ENOENT ? danglingLink(name) : refusedTarget();  // or a loop of links
     }
     if (!found) {
         return errno == ENOENT ? newFile(name) : refusedTarget();
     }
     PieceTarget target;
-    target.identity = existingFile(status);
-    target.refused = !S_ISREG(status.st_mode) ||
-                     ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
-    target.sharedFile = status.st_nlink > 1;
+    target.identity = existingFile(deviceOf(status), status.stx_ino);
+    target.sharedFile = status.stx_nlink > 1;
+    target.refused = !S_ISREG(status.stx_mode);
+    if (!target.refused) {
+        writeExisting(name, status, facts, target);
+    }
     if (link) {
         target.linkedPlace = linkedPlace(name);
     }
