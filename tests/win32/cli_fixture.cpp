@@ -67,9 +67,7 @@ std::string predictedLines(const std::string& listing) {
     return lines;
 }
 
-namespace {
-
-std::vector<Predicted> parsePredictions(const std::string& out) {
+std::vector<Predicted> predictions(const std::string& out) {
     std::vector<Predicted> files;
     for (std::size_t at = 0; at < out.size();) {
         const std::size_t end = out.find("\r\n", at);
@@ -98,7 +96,24 @@ std::vector<Predicted> parsePredictions(const std::string& out) {
     return files;
 }
 
-}  // namespace
+std::string predictedOutput(const std::vector<Predicted>& files) {
+    std::string lines;
+    for (const Predicted& file : files) {
+        lines += file.line.empty() ? "" : file.line + "\r\n";
+    }
+    return lines;
+}
+
+void expectWrittenAsPredicted(const std::vector<Predicted>& files, const fs::path& at) {
+    for (const Predicted& file : files) {
+        for (const auto& [name, size] : file.written) {
+            EXPECT_EQ(readFile(at / fs::u8path(name)).value_or("(none)").size(), size) << name;
+        }
+        if (!file.failing.empty()) {
+            EXPECT_EQ(readFile(at / fs::u8path(file.failing)), "") << file.failing;
+        }
+    }
+}
 
 bool PredictedRun::uncertain() const {
     return std::any_of(files.begin(), files.end(),
@@ -110,21 +125,11 @@ PredictedRun expectPredicted(const std::string& arguments, const fs::path& at) {
     const Launched listed = launchVantok("vantok-list --json " + arguments, at, "vantok-list.exe");
     EXPECT_EQ(entryNames(at), before) << "the dry run writes nothing";
     EXPECT_EQ(listed.err, "");
-    PredictedRun run{parsePredictions(listed.out), launchVantok("vantok " + arguments, at)};
-    if (run.uncertain()) {
-        return run;
+    PredictedRun run{predictions(listed.out), launchVantok("vantok " + arguments, at)};
+    if (!run.uncertain()) {
+        EXPECT_EQ(run.cut.out, predictedOutput(run.files)) << listed.out;
+        expectWrittenAsPredicted(run.files, at);
     }
-    std::string lines;
-    for (const Predicted& file : run.files) {
-        lines += file.line.empty() ? "" : file.line + "\r\n";
-        for (const auto& [name, size] : file.written) {
-            EXPECT_EQ(readFile(at / fs::u8path(name)).value_or("(none)").size(), size) << name;
-        }
-        if (!file.failing.empty()) {
-            EXPECT_EQ(readFile(at / fs::u8path(file.failing)), "") << file.failing;
-        }
-    }
-    EXPECT_EQ(run.cut.out, lines) << listed.out;
     return run;
 }
 

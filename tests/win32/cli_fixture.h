@@ -53,6 +53,17 @@ struct Predicted {
     std::vector<std::pair<std::string, std::string>> uncertain;
 };
 
+// The records of vantok-list --json's output, one a file.
+std::vector<Predicted> predictions(const std::string& json);
+
+// The lines they say vantok prints, each ended as vantok ends it.
+std::string predictedOutput(const std::vector<Predicted>& files);
+
+// Checks that each piece they say vantok writes in full is in folder at
+// with its size, and that the failing piece is there, empty.
+void expectWrittenAsPredicted(const std::vector<Predicted>& files,
+                              const std::filesystem::path& at);
+
 // Runs vantok-list --json, then vantok, with the same arguments (a command
 // line in the ANSI code page) in folder at. Checks that the dry run wrote
 // nothing, and, unless a piece is marked uncertain, that vantok printed the
