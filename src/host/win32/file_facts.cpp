@@ -123,7 +123,8 @@ FileFacts queryFile(const PlatformName& name, bool finalPath) {
         return facts;
     }
     const bool folder = (facts.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    facts.mayWrite = accessGranted(file.get(), folder ? FILE_ADD_FILE : FILE_WRITE_DATA);
+    // FILE_WRITE_DATA is FILE_ADD_FILE for a folder.
+    facts.mayWrite = accessGranted(file.get(), FILE_WRITE_DATA);
     facts.caseSensitive = folder && caseSensitive(file.get());
     if (finalPath) {
         facts.finalPath = finalPathOf(file.get());
