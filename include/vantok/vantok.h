@@ -229,11 +229,11 @@ struct OutputTarget {
 };
 
 // A file or the place of one, for telling whether two names are one file.
-// exists: the file that a name finds, by its device and inode (on Windows,
-// which has no inodes: its full path, as the file system compares names),
-// folder holding the inode and name empty. Otherwise where a file of this
-// name would live: its folder's device and inode, and its last component
-// (on Windows, again the full path). fits is false when the file system
+// exists: the file that a name finds, by its device and inode (on Windows:
+// its volume's serial number and its file index), folder holding the inode
+// and name empty. Otherwise where a file of this name would live: its
+// folder's device and inode, and its last component (on Windows upper-cased,
+// as the file system compares names). fits is false when the file system
 // cannot hold the name (its last component or the whole path is longer
 // than the folder allows).
 struct FileIdentity {
@@ -303,6 +303,20 @@ public:
     // failure from it. Raises what createOutput raises for a name the
     // system cannot take at all.
     virtual PieceTarget probePiece(const std::string& name) = 0;
+
+    // Whether the size query takes name as a search (on Windows, a name
+    // with * or ? in its last component); never on a host that takes every
+    // name as it is.
+    virtual bool isSearch(const std::string& /*name*/) { return false; }
+
+    // The name of the entry that the size query's search for name finds
+    // first, were the files of the names in created there too (each as
+    // createOutput was given it, created since the run began); nothing when
+    // it finds none, or for a name that is no search.
+    virtual std::optional<std::string> searchFirst(const std::string& /*name*/,
+                                                   std::span<const std::string> /*created*/) {
+        return std::nullopt;
+    }
 };
 
 // The console streams: the bytes a line feed becomes on the host's text

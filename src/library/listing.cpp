@@ -66,8 +66,10 @@ public:
         listed.overwrites = earlier;
         recordLinked(target);
         current_ = nullptr;
+        size_ = nullptr;
         if (target.identity) {
             keepForLaterReaders(*target.identity);
+            keepForLaterSearches(piece.name, *target.identity);
         }
     }
 
@@ -76,7 +78,11 @@ public:
         if (current_ != nullptr) {
             current_->assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         }
+        if (size_ != nullptr) {
+            *size_ = bytes.size();
+        }
         current_ = nullptr;
+        size_ = nullptr;
     }
 
     // Notes how many of its base's piece files this file creates, once its
@@ -161,6 +167,19 @@ private:
         }
     }
 
+    // The piece's size, created empty, for a later search that finds it.
+    void keepForLaterSearches(const std::string& name, const FileIdentity& file) {
+        if (!run_.searchAhead()) {
+            return;
+        }
+        const auto [entry, added] = run_.createdSizes_.try_emplace(file, 0);
+        if (added) {
+            run_.createdNames_.push_back(name);
+        }
+        entry->second = 0;
+        size_ = &entry->second;
+    }
+
     Run& run_;
     Listing& listing_;
     std::size_t created_ = 0;
@@ -168,6 +187,8 @@ private:
     std::optional<FileIdentity> base_;
     // What the piece created last will hold, when a later file reads it.
     std::string* current_ = nullptr;
+    // Its size, when a later file is a search.
+    std::uint64_t* size_ = nullptr;
 };
 
 namespace {
@@ -216,6 +237,9 @@ ListingRun::Run::Run(Host& host, std::span<const std::string> files)
         identities_.push_back(lookup_->identifyFile(files[i]));
         if (identities_.back()) {
             readers_.emplace_back(IdentityHash()(*identities_.back()), i);
+        }
+        if (lookup_->isSearch(files[i])) {
+            lastSearch_ = i;
         }
     }
     std::sort(readers_.begin(), readers_.end());
@@ -332,10 +356,25 @@ const std::string* ListingRun::Run::writtenEarlier() const {
     return found == written_.end() ? nullptr : &found->second;
 }
 
+std::optional<std::uint64_t> ListingRun::Run::sizeFoundBySearch(const std::string& name) {
+    if (createdNames_.empty() || !lookup_->isSearch(name)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> found = lookup_->searchFirst(name, createdNames_);
+    const std::optional<FileIdentity> file = found ? lookup_->identifyFile(*found) : std::nullopt;
+    const auto size = file ? createdSizes_.find(*file) : createdSizes_.end();
+    return size == createdSizes_.end() ? std::nullopt : std::optional(size->second);
+}
+
 std::uint64_t ListingRun::Run::querySize(const std::string& name) {
     if (const std::string* bytes = writtenEarlier()) {
         requireWellFormedName(name);
         return bytes->size();
+    }
+    // Any other entry the search finds first is as the disk has it.
+    if (const std::optional<std::uint64_t> size = sizeFoundBySearch(name)) {
+        requireWellFormedName(name);
+        return *size;
     }
     return host_.querySize(name);
 }

@@ -37,6 +37,13 @@ private:
     // What an earlier file wrote to the file being listed now, if any.
     const std::string* writtenEarlier() const;
 
+    // The size of the file a search for name finds first, where that is a
+    // piece of an earlier file; nothing otherwise.
+    std::optional<std::uint64_t> sizeFoundBySearch(const std::string& name);
+    // Whether a later file than the current one is a search, which may find
+    // any piece created before it.
+    bool searchAhead() const noexcept { return lastSearch_ && current_ < *lastSearch_; }
+
     // Whether a file after the one at index is file.
     bool readAfter(const FileIdentity& file, std::size_t index) const;
 
@@ -91,6 +98,12 @@ private:
     // that have several names. Empty in a run over plain files.
     ByFile<std::size_t> linkedPlaces_;
     ByFile<std::size_t> sharedFiles_;
+    // The last file of the run that is a search, if any; until then, the
+    // pieces created so far, each once by the name that first created it,
+    // and the size each has now.
+    std::optional<std::size_t> lastSearch_;
+    std::vector<std::string> createdNames_;
+    ByFile<std::uint64_t> createdSizes_;
 };
 
 // The listing of name alone, as vantok would handle it as its only argument.

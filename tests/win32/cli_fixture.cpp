@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
 #include "support/container.h"
 #include "support/files.h"
 #include "support/pieces.h"
@@ -61,6 +65,91 @@ std::string predictedLines(const std::string& listing) {
         lines += listing.substr(at, end == std::string::npos ? end : end + 2 - at);
     }
     return lines;
+}
+
+std::vector<Predicted> predictions(const std::string& out) {
+    std::vector<Predicted> files;
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = out.find("\r\n", at);
+        const nlohmann::json record = nlohmann::json::parse(out.substr(at, end - at));
+        at = end == std::string::npos ? out.size() : end + 2;
+        Predicted file;
+        if (!record["line"].is_null()) {
+            file.line = record["line"];
+        }
+        const auto note = [&file](const nlohmann::json& piece) {
+            if (piece.contains("uncertain")) {
+                file.uncertain.emplace_back(piece["name"], piece["uncertain"]);
+            }
+        };
+        for (const nlohmann::json& piece : record["pieces"]) {
+            file.written.emplace_back(piece["name"],
+                                      piece["end"].get<std::size_t>() - piece["start"].get<std::size_t>());
+            note(piece);
+        }
+        if (record.contains("failing")) {
+            file.failing = record["failing"]["name"];
+            note(record["failing"]);
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+std::string predictedOutput(const std::vector<Predicted>& files) {
+    std::string lines;
+    for (const Predicted& file : files) {
+        lines += file.line.empty() ? "" : file.line + "\r\n";
+    }
+    return lines;
+}
+
+void expectWrittenAsPredicted(const std::vector<Predicted>& files, const fs::path& at) {
+    for (const Predicted& file : files) {
+        for (const auto& [name, size] : file.written) {
+            EXPECT_EQ(readFile(at / fs::u8path(name)).value_or("(none)").size(), size) << name;
+        }
+        if (!file.failing.empty()) {
+            EXPECT_EQ(readFile(at / fs::u8path(file.failing)), "") << file.failing;
+        }
+    }
+}
+
+bool PredictedRun::uncertain() const {
+    return std::any_of(files.begin(), files.end(),
+                       [](const Predicted& file) { return !file.uncertain.empty(); });
+}
+
+PredictedRun expectPredicted(const std::string& arguments, const fs::path& at) {
+    const std::set<std::wstring> before = entryNames(at);
+    const Launched listed = launchVantok("vantok-list --json " + arguments, at, "vantok-list.exe");
+    EXPECT_EQ(entryNames(at), before) << "the dry run writes nothing";
+    EXPECT_EQ(listed.err, "");
+    PredictedRun run{predictions(listed.out), launchVantok("vantok " + arguments, at)};
+    if (!run.uncertain()) {
+        EXPECT_EQ(run.cut.out, predictedOutput(run.files)) << listed.out;
+        expectWrittenAsPredicted(run.files, at);
+    }
+    return run;
+}
+
+void runUnix(const std::string& command, const fs::path& at) {
+    // Wine starts a Unix program without waiting for it: the command marks
+    // its end with a file of its own, which this waits for and removes.
+    const fs::path done = at / "unix-done";
+    std::wstring line = L"Z:\\bin\\sh -c \"" + fs::path(command + " && : >unix-done").wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               at.c_str(), &startup, &process))
+        << GetLastError();
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int wait = 0; wait < 1000 && !fs::exists(done); ++wait) {
+        Sleep(10);
+    }
+    ASSERT_TRUE(fs::remove(done)) << command;
 }
 
 }  // namespace vantok::testing

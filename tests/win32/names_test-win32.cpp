@@ -68,7 +68,9 @@ TEST_F(Win32CliTest, PieceThatCannotBeCreatedFailsAsTheListPredicts) {
         std::set<std::wstring> entries = entryNames(at);
         const Launched listed = launchVantok("vantok-list" + arguments, at, "vantok-list.exe");
         EXPECT_EQ(entryNames(at), entries) << "the dry run writes nothing";
-        const Launched cut = launchVantok("vantok" + arguments, at);
+        const PredictedRun run = expectPredicted(arguments.substr(1), at);
+        EXPECT_FALSE(run.uncertain());
+        const Launched& cut = run.cut;
         EXPECT_EQ(cut.out, "catch Cannot open or create file '" + c.failing + "'\r\n");
         EXPECT_EQ(cut.exitCode, 0U);
         EXPECT_EQ(predictedLines(listed.out), cut.out) << listed.out;
@@ -156,7 +158,15 @@ TEST_F(Win32CliTest, ListReadsAPieceUnderAnySpellingOfItsName) {
         const Launched listed = launch(L"vantok-list", "vantok-list.exe");
         EXPECT_EQ(entryNames(at), before) << "the dry run writes nothing";
         EXPECT_EQ(readFile(at / c.existing), existing);
+        const Launched json = launch(L"vantok-list --json", "vantok-list.exe");
+        EXPECT_EQ(entryNames(at), before) << "the dry run writes nothing";
         const Launched cut = launch(L"vantok", "vantok.exe");
+        const std::vector<Predicted> predicted = predictions(json.out);
+        EXPECT_EQ(predictedOutput(predicted), cut.out) << json.out;
+        ASSERT_EQ(predicted.size(), 2U);
+        EXPECT_EQ(predicted[0].written.size(), 24U);
+        EXPECT_TRUE(predicted[0].uncertain.empty());
+        expectWrittenAsPredicted(predicted, at);
         EXPECT_EQ(cut.out, "length too short!\r\n");
         EXPECT_EQ(predictedLines(listed.out), cut.out) << listed.out;
     }

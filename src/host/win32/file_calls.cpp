@@ -109,6 +109,7 @@ std::optional<std::wstring> upperCase(const std::wstring& text) {
 }
 
 constexpr FileCalls kWideCalls = {
+    0,
     [](std::string_view name, PlatformName& into) { into.wide = wideName(name); },
     [](const PlatformName& name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
         return CreateFileW(name.wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
@@ -129,12 +130,26 @@ constexpr FileCalls kWideCalls = {
     },
     [](const PlatformName& name) { return DeleteFileW(name.wide.c_str()); },
     [](const PlatformName& name) -> std::optional<std::string> {
-        const auto path =
-            upperCase(fullPathOf(name.wide.c_str(), GetFullPathNameW).value_or(name.wide));
-        if (!path) {
-            return std::nullopt;
+        const auto path = fullPathOf(name.wide.c_str(), GetFullPathNameW);
+        return path ? std::optional(utf16ToUtf8(std::u16string(path->begin(), path->end())))
+                    : std::nullopt;
+    },
+    [](const PlatformName& name) -> std::optional<std::string> {
+        const auto upper = upperCase(name.wide);
+        return upper ? std::optional(utf16ToUtf8(std::u16string(upper->begin(), upper->end())))
+                     : std::nullopt;
+    },
+    [](const PlatformName& name, std::string& foundName, std::uint64_t& size) {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW(name.wide.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return false;
         }
-        return utf16ToUtf8(std::u16string(path->begin(), path->end()));
+        FindClose(search);
+        const std::wstring_view leaf(found.cFileName);
+        foundName = utf16ToUtf8(std::u16string(leaf.begin(), leaf.end()));
+        size = recordedSize(found.nFileSizeHigh, found.nFileSizeLow);
+        return true;
     },
     [] {
         const std::wstring_view line(GetCommandLineW());
@@ -143,6 +158,8 @@ constexpr FileCalls kWideCalls = {
 };
 
 constexpr FileCalls kAnsiCalls = {
+    // The system converts an ANSI name into a buffer of MAX_PATH units.
+    MAX_PATH - 1,
     [](std::string_view name, PlatformName& into) { into.ansi = ansiName(name); },
     [](const PlatformName& name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
         return CreateFileA(name.ansi.c_str(), access, share, nullptr, disposition, flags, nullptr);
@@ -163,10 +180,25 @@ constexpr FileCalls kAnsiCalls = {
     },
     [](const PlatformName& name) { return DeleteFileA(name.ansi.c_str()); },
     [](const PlatformName& name) -> std::optional<std::string> {
+        const auto path = fullPathOf(name.ansi.c_str(), GetFullPathNameA);
+        return path ? std::optional(ansiToUtf8(*path, 0)) : std::nullopt;
+    },
+    [](const PlatformName& name) -> std::optional<std::string> {
         // The ANSI code page's own case mapping, which cannot fail.
-        std::string path = fullPathOf(name.ansi.c_str(), GetFullPathNameA).value_or(name.ansi);
-        CharUpperBuffA(path.data(), static_cast<DWORD>(path.size()));
-        return ansiToUtf8(path, 0);
+        std::string upper = name.ansi;
+        CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+        return ansiToUtf8(upper, 0);
+    },
+    [](const PlatformName& name, std::string& foundName, std::uint64_t& size) {
+        WIN32_FIND_DATAA found{};
+        const HANDLE search = FindFirstFileA(name.ansi.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        FindClose(search);
+        foundName = ansiToUtf8(found.cFileName, 0);
+        size = recordedSize(found.nFileSizeHigh, found.nFileSizeLow);
+        return true;
     },
     [] { return ansiToUtf8(GetCommandLineA(), 0); },
 };

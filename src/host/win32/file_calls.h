@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct PlatformName {
 };
 
 struct FileCalls {
+    // The longest name, in UTF-16 units, that the calls take; 0 for no limit.
+    std::size_t longestName;
     void (*convert)(std::string_view name, PlatformName& into);
     // CreateFile with no security attributes and no template.
     HANDLE (*createFile)(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
@@ -36,10 +39,15 @@ struct FileCalls {
     BOOL (*move)(const PlatformName& from, const PlatformName& to, DWORD flags);
     BOOL (*remove)(const PlatformName& name);
     // The full path (GetFullPathName, which also drops the trailing dots
-    // and spaces of the last component; the name itself where the system
-    // cannot make one) in upper case, as the file system compares names,
-    // as UTF-8. Nothing when the case mapping fails.
-    std::optional<std::string> (*comparablePath)(const PlatformName& name);
+    // and spaces of the last component) as UTF-8; nothing where the system
+    // cannot make one.
+    std::optional<std::string> (*fullPath)(const PlatformName& name);
+    // The name in upper case, as the file system compares names, as UTF-8.
+    // Nothing when the case mapping fails.
+    std::optional<std::string> (*upperCase)(const PlatformName& name);
+    // FindFirstFile, then FindClose: the name, as UTF-8, and the size of
+    // the entry that the search finds first. False when it finds nothing.
+    bool (*findFirst)(const PlatformName& name, std::string& found, std::uint64_t& size);
     // GetCommandLine, as UTF-8.
     std::string (*commandLine)();
 };
