@@ -3,6 +3,7 @@
 // own run, over one file or over several files as one run, and what it
 // made is kept here until the next call. Names and messages are UTF-8,
 // ended by a zero byte.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -148,10 +149,9 @@ int vantok_list_run(std::size_t count, const char* names, const std::byte* bytes
     try {
         const std::vector<vantok::MemoryFile> files =
             unpackFiles(count, names, bytes, counts, sizes);
-        std::vector<std::string> arguments;
-        for (const vantok::MemoryFile& file : files) {
-            arguments.push_back(file.name);
-        }
+        std::vector<std::string> arguments(files.size());
+        std::transform(files.begin(), files.end(), arguments.begin(),
+                       [](const vantok::MemoryFile& file) { return file.name; });
         std::string records = "[";
         for (const vantok::Listing& listing : vantok::listInMemory(files)) {
             records += (records.size() > 1 ? "," : "") + vantok::listingDetailJson(listing, arguments);
