@@ -4,7 +4,11 @@
 // folder; failures are staged with strace's fault injection.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +77,78 @@ TEST_F(JoinOutputTest, ReplacedOutputKeepsItsOwnerAndPermissions) {
         EXPECT_EQ(status.st_gid, 65534U) << unnamed;
         EXPECT_EQ(othersThanPieces(), std::vector<std::string>{"out.bin"}) << unnamed;
     }
+}
+
+// The access control list of path as getfacl prints it, numeric and
+// without its header.
+std::string accessList(const fs::path& path) {
+    const std::string command = "getfacl -cnp '" + path.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    std::array<char, 256> buffer{};
+    while (pipe != nullptr && std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+        text += buffer.data();
+    }
+    if (pipe != nullptr) {
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// An access control list that denies one user and grants another, and an
+// attribute of the user's, come with the replaced file: nobody is let in
+// who was kept out, and the list's mask stays the mask.
+TEST_F(JoinOutputTest, ReplacedOutputKeepsItsAccessListAndAttributes) {
+    const std::vector<std::string> args = {"--force", "p", "out.bin"};
+    const fs::path out = dir / "out.bin";
+    for (const bool unnamed : {true, false}) {
+        // Found by a join of its own, which it then removes.
+        std::vector<std::string> extra;
+        if (!unnamed) {
+            extra = {"-e", withoutUnnamedFiles(args)};
+        }
+        writeFile(out, "old");
+        ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+        const std::string label = "private";
+        if (::setxattr(out.c_str(), "user.label", label.data(), label.size(), 0) != 0 ||
+            std::system(("setfacl -m u:65534:---,u:1:r-- '" + out.string() + "'").c_str()) != 0) {
+            GTEST_SKIP() << "this file system keeps no access lists or user attributes";
+        }
+        const std::string before = accessList(out);
+        ASSERT_NE(before.find("user:65534:---"), std::string::npos) << before;
+        const RunResult result = traced(args, extra);
+        EXPECT_EQ(result.err, "") << unnamed;
+        EXPECT_EQ(readFile(out), container) << unnamed;
+        EXPECT_EQ(accessList(out), before) << unnamed;
+        std::string kept(64, '\0');
+        const ssize_t size = ::getxattr(out.c_str(), "user.label", kept.data(), kept.size());
+        ASSERT_GE(size, 0) << unnamed;
+        kept.resize(static_cast<std::size_t>(size));
+        EXPECT_EQ(kept, label) << unnamed;
+        EXPECT_EQ(othersThanPieces(), std::vector<std::string>{"out.bin"}) << unnamed;
+    }
+}
+
+// A user who owns OUTPUT but is not in its group cannot keep the group: the
+// new file has the user's group, and neither it nor others get the old
+// group's rights.
+TEST_F(JoinOutputTest, GroupThatCannotBeKeptGivesItsRightsToNobody) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const fs::path out = dir / "out.bin";
+    writeFile(out, "old");
+    ASSERT_EQ(::chown(out.c_str(), 65534, 0), 0);
+    ASSERT_EQ(::chmod(out.c_str(), 0664), 0);
+    RunOptions asNobody;
+    asNobody.user = 65534;
+    const RunResult result = join({"--force", "p", "out.bin"}, asNobody);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readFile(out), container);
+    struct stat status {};
+    ASSERT_EQ(::stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534U);
+    EXPECT_EQ(status.st_gid, 65534U);
+    EXPECT_EQ(status.st_mode & 07777U, 0600U);
 }
 
 TEST_F(JoinOutputTest, NamesUpToTheFileSystemsLimitWork) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/exception.h"
 #include "host/linux/paths.h"
@@ -32,28 +35,79 @@ using posix::TemporaryName;
 // the system no way to name one.
 constexpr std::uint32_t kNoUnnamedFiles = posix::kCannotLinkUnnamed;
 
-// What the new file is to hold, and the file it replaces, if any.
+// An extended attribute: its name and value.
+using Attribute = std::pair<std::string, std::string>;
+
+// What the new file is to hold, and the file it replaces, if any, with
+// that file's extended attributes.
 struct NewFile {
     std::span<const std::byte> bytes;
     std::optional<struct stat> replaced;
+    std::vector<Attribute> attributes;
 };
 
-// Gives fd the owner, group and permissions of the file it replaces, so
-// that a rebuilt file is no more open to others than the old one was. Where
-// the owner cannot be kept (another user's file), neither are the set-user
-// and set-group bits. Returns 0 or the error code of the permissions.
-std::uint32_t keepOwnerAndMode(int fd, const struct stat& replaced) {
+// The extended attributes of the file at path that this process may read,
+// its access control lists among them; none where the file system keeps
+// none. Returns 0 or the error code.
+std::uint32_t readAttributes(const std::string& path, std::vector<Attribute>& attributes) {
+    const ssize_t listed = ::listxattr(path.c_str(), nullptr, 0);
+    if (listed < 0) {
+        return errno == ENOTSUP ? 0 : lastError();
+    }
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t length = ::listxattr(path.c_str(), names.data(), names.size());
+    if (length < 0) {
+        return lastError();
+    }
+    names.resize(static_cast<std::size_t>(length));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const std::string name = names.c_str() + at;
+        const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0) {
+            return lastError();
+        }
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0) {
+            return lastError();
+        }
+        value.resize(static_cast<std::size_t>(got));
+        attributes.emplace_back(name, std::move(value));
+    }
+    return 0;
+}
+
+// Gives fd the owner, group, permissions and extended attributes of the
+// file it replaces, so that a rebuilt file is no more open to others than
+// the old one was. Where the owner cannot be kept (another user's file),
+// neither are the set-user and set-group bits; where the group cannot be
+// kept either, the group's and others' bits are cleared rather than handed
+// to another group. The attributes come last: an access control list sets
+// the permission bits it holds. Returns 0 or the error code.
+std::uint32_t keepWhatTheOldFileHad(int fd, const NewFile& file) {
+    const struct stat& replaced = *file.replaced;
     mode_t mode = replaced.st_mode & 07777U;
     if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) {
         mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+        if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+            mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
+        }
     }
-    return ::fchmod(fd, mode) == 0 ? 0 : lastError();
+    if (::fchmod(fd, mode) != 0) {
+        return lastError();
+    }
+    for (const auto& [name, value] : file.attributes) {
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
+            return lastError();
+        }
+    }
+    return 0;
 }
 
 // Gives fd what file is to have and puts it on the disk. Returns 0 or the
 // error code.
 std::uint32_t fillAndSync(int fd, const NewFile& file) {
-    std::uint32_t code = file.replaced ? keepOwnerAndMode(fd, *file.replaced) : 0;
+    std::uint32_t code = file.replaced ? keepWhatTheOldFileHad(fd, file) : 0;
     if (code == 0) {
         code = posix::writeFully(fd, file.bytes);
     }
@@ -224,12 +278,16 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     if (dir < 0) {
         raiseFileError(*this, path, lastError());
     }
-    NewFile file{bytes, std::nullopt};
+    NewFile file{bytes, std::nullopt, {}};
     struct stat replaced {};
+    std::uint32_t code = 0;
     if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
         file.replaced = replaced;
+        code = readAttributes(path, file.attributes);
     }
-    std::uint32_t code = placeUnnamed(dir, leaf, file, mayReplace, watch);
+    if (code == 0) {
+        code = placeUnnamed(dir, leaf, file, mayReplace, watch);
+    }
     if (code == kNoUnnamedFiles) {
         code = placeNamed(dir, leaf, file, mayReplace, watch);
     }
