@@ -40,7 +40,8 @@ std::string ansiName(std::string_view name) {
         return std::string(name);
     }
     const std::wstring wide = wideName(name);
-    const bool utf8 = GetACP() == CP_UTF8;
+    // The process's code page, asked once.
+    static const bool utf8 = GetACP() == CP_UTF8;
     const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL* const used = utf8 ? nullptr : &usedDefault;
