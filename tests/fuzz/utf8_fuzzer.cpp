@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/fileio/utf8.h"
@@ -94,7 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < units.size(); ++i) {
         units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8U));
     }
-    require(vantok::findInvalidUtf8(vantok::utf16ToUtf8(units)) == vantok::kWellFormed,
+    const std::string replaced = vantok::utf16ToUtf8(units);
+    require(vantok::findInvalidUtf8(replaced) == vantok::kWellFormed,
             "UTF-8 from any UTF-16 is well-formed");
+    // Kept, each unpaired surrogate is the only kind of ill-formed sequence,
+    // and where U+FFFD is in its place the two conversions agree.
+    std::string kept = vantok::utf16ToUtf8KeepingSurrogates(units);
+    for (std::size_t bad = vantok::findInvalidUtf8(kept); bad != vantok::kWellFormed;
+         bad = vantok::findInvalidUtf8(kept)) {
+        require(vantok::startsWithSurrogate(std::string_view(kept).substr(bad)),
+                "only surrogates are ill-formed");
+        kept.replace(bad, 3, "\xEF\xBF\xBD");
+    }
+    require(kept == replaced, "kept surrogates, U+FFFD aside, are the same text");
     return 0;
 }

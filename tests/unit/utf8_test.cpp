@@ -1,6 +1,7 @@
 #include "core/fileio/utf8.h"
 
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,30 @@ TEST(Utf8Test, ConvertsFromUtf16) {
     // An unpaired surrogate becomes U+FFFD.
     EXPECT_EQ(utf16ToUtf8(std::u16string({0xD83D, u'x'})), "\xEF\xBF\xBDx");
     EXPECT_EQ(utf16ToUtf8(std::u16string({0xDE00})), "\xEF\xBF\xBD");
+}
+
+TEST(Utf8Test, KeepsAnUnpairedSurrogateAsItsOwnThreeBytes) {
+    EXPECT_EQ(utf16ToUtf8KeepingSurrogates(u"a.bin"), "a.bin");
+    EXPECT_EQ(utf16ToUtf8KeepingSurrogates(u"\u00E9\u20AC"), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(utf16ToUtf8KeepingSurrogates(std::u16string({0xD83D, 0xDE00})), "\xF0\x9F\x98\x80");
+    const std::string kept = utf16ToUtf8KeepingSurrogates(std::u16string({u'a', 0xD800, u'.'}));
+    EXPECT_EQ(kept, "a\xED\xA0\x80.");
+    // Never well-formed, so never another file's name.
+    EXPECT_EQ(findInvalidUtf8(kept), 1U);
+    EXPECT_TRUE(startsWithSurrogate(std::string_view(kept).substr(1)));
+    // A low surrogate first, a high one last: both unpaired.
+    EXPECT_EQ(utf16ToUtf8KeepingSurrogates(std::u16string({0xDFFF, 0xD83D})),
+              "\xED\xBF\xBF\xED\xA0\xBD");
+}
+
+TEST(Utf8Test, TellsASurrogateFromOtherBytes) {
+    EXPECT_TRUE(startsWithSurrogate("\xED\xA0\x80"));
+    EXPECT_TRUE(startsWithSurrogate("\xED\xBF\xBF.bin"));
+    EXPECT_FALSE(startsWithSurrogate("\xED\x9F\xBF"));  // U+D7FF
+    EXPECT_FALSE(startsWithSurrogate("\xEE\x80\x80"));  // U+E000
+    EXPECT_FALSE(startsWithSurrogate("\xED\xA0"));
+    EXPECT_FALSE(startsWithSurrogate("\xED\xA0x"));
+    EXPECT_FALSE(startsWithSurrogate("\xEF\xBF\xBD"));  // U+FFFD
 }
 
 TEST(Utf8Test, RoundTripsEveryScalarValue) {

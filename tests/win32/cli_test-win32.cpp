@@ -162,21 +162,35 @@ TEST_F(Win32CliTest, MissingNonAsciiNameIsQuotedAsUtf8) {
     EXPECT_EQ(result.out, "catch caf\xC3\xA9.bin: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
 }
 
+TEST_F(Win32CliTest, NonAsciiNameFromAWideParentOpensThatFile) {
+    // On the ANSI calls too, from the parent's wide command line: e-acute
+    // is in code page 1252.
+    const std::string container = writeContainer(L"\u00E9.bin");
+    const Launched result = launchVantokWide(L"vantok \u00E9.bin", dir);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0U);
+    expectPieces(L"\u00E9", container);
+}
+
 TEST_F(Win32CliTest, CharacterOutsideTheAnsiCodePage) {
-    // Omega is not in code page 1252. The wide calls open the file; the
-    // ANSI command line has already lost the character before vantok sees
-    // it (the host puts a best-fit "O" or a "?" in its place).
+    // Omega is not in code page 1252. The wide calls open the file. The
+    // ANSI calls take the parent's wide command line, where the system
+    // keeps it, and refuse the name rather than give the system its best
+    // fit, O.bin, another file (names_test-win32.cpp has more such names).
     const std::string container = writeContainer(L"\u03A9.bin");
+    const std::string other = writeContainer(L"O.bin", 300);
     const Launched result = launchVantokWide(L"vantok \u03A9.bin", dir);
     EXPECT_EQ(result.exitCode, 0U);
     if (ansiHost()) {
-        EXPECT_EQ(result.out.rfind("catch ", 0), 0U) << result.out;
-        EXPECT_EQ(result.out.find("\xCE\xA9"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out, "catch Couldn't convert string: " +
+                                  systemText(ERROR_NO_UNICODE_TRANSLATION) + "\r\n");
         EXPECT_FALSE(fs::exists(dir / L"\u03A9.000"));
     } else {
         EXPECT_EQ(result.out, "");
         expectPieces(L"\u03A9", container);
     }
+    EXPECT_FALSE(fs::exists(dir / L"O.000"));
+    EXPECT_EQ(readFile(dir / L"O.bin"), other);
 }
 
 // The companion commands, with a non-ASCII name typed in code page 1252 on

@@ -112,6 +112,8 @@ std::string systemText(DWORD code) {
             return "Invalid name.";
         case ERROR_SHARING_VIOLATION:
             return "Sharing violation.";
+        case ERROR_NO_UNICODE_TRANSLATION:
+            return "No Unicode translation.";
         default:
             return "<no text for code " + std::to_string(code) + " in the tests>";
     }

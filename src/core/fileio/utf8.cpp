@@ -61,6 +61,43 @@ Decoded decodeOne(std::string_view bytes) noexcept {
     return {};
 }
 
+void appendUtf8(std::string& utf8, std::uint32_t codePoint) {
+    if (codePoint < 0x80U) {
+        utf8 += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800U) {
+        utf8 += static_cast<char>(0xC0U | (codePoint >> 6U));
+        utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
+    } else if (codePoint < 0x10000U) {
+        utf8 += static_cast<char>(0xE0U | (codePoint >> 12U));
+        utf8 += static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU));
+        utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
+    } else {
+        utf8 += static_cast<char>(0xF0U | (codePoint >> 18U));
+        utf8 += static_cast<char>(0x80U | ((codePoint >> 12U) & 0x3FU));
+        utf8 += static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU));
+        utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
+    }
+}
+
+// UTF-8 of UTF-16: an unpaired surrogate as U+FFFD, or as its own code
+// point when it is kept.
+std::string fromUtf16(std::u16string_view utf16, bool keepSurrogates) {
+    std::string utf8;
+    utf8.reserve(utf16.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        std::uint32_t codePoint = utf16[i];
+        const bool high = codePoint >= 0xD800U && codePoint <= 0xDBFFU;
+        if (high && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00U && utf16[i + 1] <= 0xDFFFU) {
+            codePoint = 0x10000U + ((codePoint - 0xD800U) << 10U) + (utf16[i + 1] - 0xDC00U);
+            ++i;
+        } else if (codePoint >= 0xD800U && codePoint <= 0xDFFFU) {
+            codePoint = keepSurrogates ? codePoint : 0xFFFDU;
+        }
+        appendUtf8(utf8, codePoint);
+    }
+    return utf8;
+}
+
 }  // namespace
 
 std::size_t findInvalidUtf8(std::string_view bytes) noexcept {
@@ -100,35 +137,18 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
     return utf16;
 }
 
-std::string utf16ToUtf8(std::u16string_view utf16) {
-    std::string utf8;
-    utf8.reserve(utf16.size());
-    for (std::size_t i = 0; i < utf16.size(); ++i) {
-        std::uint32_t codePoint = utf16[i];
-        const bool high = codePoint >= 0xD800U && codePoint <= 0xDBFFU;
-        if (high && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00U && utf16[i + 1] <= 0xDFFFU) {
-            codePoint = 0x10000U + ((codePoint - 0xD800U) << 10U) + (utf16[i + 1] - 0xDC00U);
-            ++i;
-        } else if (codePoint >= 0xD800U && codePoint <= 0xDFFFU) {
-            codePoint = 0xFFFDU;
-        }
-        if (codePoint < 0x80U) {
-            utf8 += static_cast<char>(codePoint);
-        } else if (codePoint < 0x800U) {
-            utf8 += static_cast<char>(0xC0U | (codePoint >> 6U));
-            utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
-        } else if (codePoint < 0x10000U) {
-            utf8 += static_cast<char>(0xE0U | (codePoint >> 12U));
-            utf8 += static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU));
-            utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
-        } else {
-            utf8 += static_cast<char>(0xF0U | (codePoint >> 18U));
-            utf8 += static_cast<char>(0x80U | ((codePoint >> 12U) & 0x3FU));
-            utf8 += static_cast<char>(0x80U | ((codePoint >> 6U) & 0x3FU));
-            utf8 += static_cast<char>(0x80U | (codePoint & 0x3FU));
-        }
-    }
-    return utf8;
+std::string utf16ToUtf8(std::u16string_view utf16) { return fromUtf16(utf16, false); }
+
+std::string utf16ToUtf8KeepingSurrogates(std::u16string_view utf16) {
+    return fromUtf16(utf16, true);
+}
+
+bool startsWithSurrogate(std::string_view bytes) noexcept {
+    // U+D800 to U+DFFF: 0xED, then 0xA0 to 0xBF, then a continuation byte.
+    return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEDU &&
+           static_cast<unsigned char>(bytes[1]) >= 0xA0U &&
+           static_cast<unsigned char>(bytes[1]) <= 0xBFU &&
+           isContinuation(static_cast<unsigned char>(bytes[2]));
 }
 
 }  // namespace vantok

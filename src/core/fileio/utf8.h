@@ -28,4 +28,14 @@ std::u16string utf8ToUtf16(std::string_view utf8);
 // host's own conversion does.
 std::string utf16ToUtf8(std::u16string_view utf16);
 
+// UTF-8 of UTF-16 where a name must stay itself, as the Windows command
+// line: an unpaired surrogate becomes the three bytes that UTF-8's pattern
+// gives its code point (0xED 0xA0 0x80 for U+D800), which well-formed UTF-8
+// never holds, so that it cannot stand for another name as U+FFFD would.
+std::string utf16ToUtf8KeepingSurrogates(std::u16string_view utf16);
+
+// Whether bytes start with the three bytes of a surrogate code point, as
+// utf16ToUtf8KeepingSurrogates writes an unpaired one.
+bool startsWithSurrogate(std::string_view bytes) noexcept;
+
 }  // namespace vantok

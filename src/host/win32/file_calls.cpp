@@ -10,11 +10,17 @@ namespace vantok::system {
 
 namespace {
 
-[[noreturn]] void raiseConversionError(int depth) {
-    const DWORD code = GetLastError();
+[[noreturn]] void raiseConversionError(DWORD code, int depth) {
     vantok::raiseConversionError(depth < kConversionDepth ? errorText(code, depth + 1)
                                                           : std::string());
 }
+
+// The conversion error of the code from GetLastError.
+[[noreturn]] void raiseConversionError(int depth) { raiseConversionError(GetLastError(), depth); }
+
+// A character that the system would be given in another form: a surrogate
+// that UTF-16 cannot pair, or one that the ANSI code page has no byte for.
+[[noreturn]] void raiseNoTranslation() { raiseConversionError(ERROR_NO_UNICODE_TRANSLATION, 0); }
 
 // A UTF-16 copy of a checked name.
 std::wstring wideName(std::string_view name) {
@@ -22,22 +28,39 @@ std::wstring wideName(std::string_view name) {
     return std::wstring(utf16.begin(), utf16.end());
 }
 
-// A checked name in the ANSI code page.
+// A checked name in the ANSI code page, every character as itself. A
+// character that the code page has no byte for is never replaced, neither
+// by a look-alike (best fit: Omega as O, the division slash as /, the
+// fullwidth quote as ") nor by the default character (?, a wildcard): it
+// raises the conversion error with the text of ERROR_NO_UNICODE_TRANSLATION.
+// A UTF-8 code page holds every character and takes neither the flag nor
+// the used-default-character flag.
 std::string ansiName(std::string_view name) {
     if (isAscii(name)) {
         return std::string(name);
     }
     const std::wstring wide = wideName(name);
+    // The process's code page, asked once.
+    static const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const used = utf8 ? nullptr : &usedDefault;
     const int measured =
-        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, flags, wide.c_str(), -1, nullptr, 0, nullptr, used);
     if (measured == 0) {
         raiseConversionError(0);
     }
+    if (usedDefault != FALSE) {
+        raiseNoTranslation();
+    }
     std::string ansi(static_cast<std::size_t>(measured), '\0');
     const int filled =
-        WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, ansi.data(), measured, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, flags, wide.c_str(), -1, ansi.data(), measured, nullptr, used);
     if (filled != measured) {
         raiseConversionError(0);
+    }
+    if (usedDefault != FALSE) {
+        raiseNoTranslation();
     }
     ansi.pop_back();  // std::string keeps its own terminator
     return ansi;
@@ -60,6 +83,14 @@ std::string ansiToUtf8(const std::string& text, int depth) {
     }
     wide.pop_back();  // the terminator
     return utf16ToUtf8(wide);
+}
+
+// The system's wide command line as UTF-8, an unpaired surrogate kept as
+// its own three bytes (utf16ToUtf8KeepingSurrogates): the argument that
+// holds it then names no file, where U+FFFD would name another.
+std::string wideCommandLine(const wchar_t* line) {
+    const std::wstring_view text(line);
+    return utf16ToUtf8KeepingSurrogates(std::u16string(text.begin(), text.end()));
 }
 
 // Frees the buffer that FormatMessageA allocated, on every path.
@@ -151,10 +182,7 @@ constexpr FileCalls kWideCalls = {
         size = recordedSize(found.nFileSizeHigh, found.nFileSizeLow);
         return true;
     },
-    [] {
-        const std::wstring_view line(GetCommandLineW());
-        return utf16ToUtf8(std::u16string(line.begin(), line.end()));
-    },
+    [] { return wideCommandLine(GetCommandLineW()); },
 };
 
 constexpr FileCalls kAnsiCalls = {
@@ -200,7 +228,22 @@ constexpr FileCalls kAnsiCalls = {
         size = recordedSize(found.nFileSizeHigh, found.nFileSizeLow);
         return true;
     },
-    [] { return ansiToUtf8(GetCommandLineA(), 0); },
+    [] {
+        // The parent's own wide command line, where the system keeps one
+        // (Windows NT in a Windows 9x compatibility mode, Wine): its ANSI
+        // copy has every character that the code page lacks replaced
+        // already, by a look-alike, which may be another file's name or a
+        // quote, backslash, space or slash that changes the split, or by
+        // "?". From the wide line each argument keeps its characters, and
+        // a name that the code page cannot hold is refused when it is
+        // converted. Windows 9x keeps only the ANSI line; there
+        // GetCommandLineW gives nothing or that line's own characters.
+        const wchar_t* wide = GetCommandLineW();
+        if (wide != nullptr && *wide != L'\0') {
+            return wideCommandLine(wide);
+        }
+        return ansiToUtf8(GetCommandLineA(), 0);
+    },
 };
 
 }  // namespace
@@ -213,6 +256,14 @@ const FileCalls& fileCalls() noexcept {
 }
 
 PlatformName::PlatformName(std::string_view name) {
+    // A surrogate's three bytes, as the wide command line keeps an unpaired
+    // one (or as a --files0-from list may hold them), are no character: the
+    // conversion error, as the system's own conversion to UTF-8 raises it
+    // (ERROR_NO_UNICODE_TRANSLATION), rather than UtfException.
+    const std::size_t bad = findInvalidUtf8(name);
+    if (bad != kWellFormed && startsWithSurrogate(name.substr(bad))) {
+        raiseNoTranslation();
+    }
     requireWellFormedName(name);
     fileCalls().convert(name, *this);
 }

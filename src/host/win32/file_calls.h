@@ -18,7 +18,10 @@ namespace vantok::system {
 // A name as the chosen kind of call takes it: in wide for the wide calls,
 // in ansi (the ANSI code page) for the ANSI calls. Raises UtfException when
 // the name is not well-formed UTF-8, and Exception "Couldn't convert
-// string: ..." when the code page cannot hold it.
+// string: " and the system text of ERROR_NO_UNICODE_TRANSLATION when it
+// holds an unpaired surrogate (as utf16ToUtf8KeepingSurrogates writes one)
+// or a character that the code page has no byte for: no character reaches
+// the system as another.
 struct PlatformName {
     explicit PlatformName(std::string_view name);
     std::wstring wide;
@@ -48,7 +51,9 @@ struct FileCalls {
     // FindFirstFile, then FindClose: the name, as UTF-8, and the size of
     // the entry that the search finds first. False when it finds nothing.
     bool (*findFirst)(const PlatformName& name, std::string& found, std::uint64_t& size);
-    // GetCommandLine, as UTF-8.
+    // The command line as UTF-8: GetCommandLineW, an unpaired surrogate
+    // kept as its own three bytes; on the ANSI calls GetCommandLineA,
+    // converted, where the system keeps no wide line.
     std::string (*commandLine)();
 };
 

@@ -1,7 +1,8 @@
 // Process start-up on Windows. The argument list is built here, from the
-// command line as UTF-8: GetCommandLineW on the wide calls, GetCommandLineA
-// converted from the ANSI code page otherwise. Entry 0 is the executable's
-// full path. The C runtime's own argv is not used.
+// command line as UTF-8 (fileCalls().commandLine): GetCommandLineW wherever
+// the system keeps a wide line, GetCommandLineA converted from the ANSI
+// code page otherwise. Entry 0 is the executable's full path. The C
+// runtime's own argv is not used.
 #include <windows.h>
 
 #include <iterator>
