@@ -249,6 +249,22 @@ struct FileIdentity {
     }
 };
 
+// What tells that a file changed: which file it is (on Linux its device
+// and inode, on Windows its volume's serial number and file index, in
+// memory nothing), its size, and when it last changed (on Linux the
+// inode's change time in nanoseconds, on Windows its last-write time in
+// 100-nanosecond units, in memory a count of the writes to it). A write
+// to the file, or another file put in its place, gives its name another
+// stamp.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::uint64_t changed = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 // What creating a piece file of a name would meet, as far as can be told
 // without creating anything.
 struct PieceTarget {
@@ -359,11 +375,17 @@ public:
 
     // Reads the named regular file (or the regular file a symbolic link
     // names) from its start into buffer, to its end or until buffer is
-    // full, whatever size the file reports; returns the count read.
-    // Anything but a regular file is refused before a byte is read:
-    // FileException "NAME: not a regular file (a FIFO)" and so on. Never
-    // waits for a writer.
-    virtual std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) = 0;
+    // full, whatever size the file reports; returns the count read, and in
+    // stamp the file's stamp as it was opened. Anything but a regular file
+    // is refused before a byte is read: FileException "NAME: not a regular
+    // file (a FIFO)" and so on. Never waits for a writer.
+    virtual std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer,
+                                        FileStamp& stamp) = 0;
+
+    // The named file's stamp now, symbolic links followed; FileException
+    // "NAME: SYSTEM TEXT" when it cannot be asked. The join asks it of
+    // every piece once all are read, to see that none changed meanwhile.
+    virtual FileStamp stampFile(const std::string& name) = 0;
 
     // The named file's bytes, to its end, whatever it is (a FIFO or a pipe
     // from a process substitution is read as it comes); "-" is standard
@@ -515,7 +537,9 @@ public:
     std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
                              std::uint32_t count) noexcept override;
     void closeHandle(FileHandle handle) noexcept override;
-    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override;
+    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer,
+                                FileStamp& stamp) override;
+    FileStamp stampFile(const std::string& name) override;
     std::string readToEnd(const std::string& name) override;
     OutputTarget checkOutput(const std::string& name) override;
     void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
@@ -535,6 +559,8 @@ private:
 
     std::map<std::string, std::string> files_;
     std::map<std::string, std::uint64_t> reportedSizes_;
+    // How many times each file was written: its stamp's change time.
+    std::map<std::string, std::uint64_t> writes_;
     std::map<FileHandle, std::string> openFiles_;
     std::vector<std::string> openedNames_;
     FileHandle nextHandle_ = 1;
@@ -706,9 +732,11 @@ std::vector<std::string> listingText(const Listing& listing, std::span<const std
 int printListings(Host& host, Console& console, std::span<const std::string> files, bool json);
 
 // vantok-join's work: reads the piece files BASE.000 to BASE.017 on host,
-// each a regular file read to its end, and writes the container they make
-// to output (Host::writeFileSafely), or to console's standard output when
-// output is "-" and that is no terminal. Unless mayReplace, an existing
+// each a regular file read to its end, refuses them when any has another
+// stamp (Host::stampFile) once all are read ("PIECE: file changed as we
+// read it"), and writes the container they make to output
+// (Host::writeFileSafely), or to console's standard output when output is
+// "-" and that is no terminal. Unless mayReplace, an existing
 // output is refused before anything is written; an output that is
 // anything but a regular file, or a symbolic link to one, is refused
 // either way. Raises Error, or the file layer's errors, naming the operand

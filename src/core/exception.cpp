@@ -46,6 +46,24 @@ void raiseUnflushedFolder(Host& host, std::string_view path, std::uint32_t code)
     throw FileException(std::move(text), code);
 }
 
+void raiseFlaggedFolder(std::string_view path, bool immutable) {
+    std::string text(path);
+    text += immutable ? ": its folder is immutable (no file in it may be added, renamed or removed)"
+                      : ": its folder is append-only (no file in it may be renamed or removed)";
+    throw FileException(std::move(text), 0);
+}
+
+void raiseTemporaryLeft(Host& host, std::string_view path, std::uint32_t code,
+                        std::string_view temporary, std::uint32_t removal) {
+    std::string text(path);
+    text += code == 0 ? ": rebuilt, but" : ": " + host.systemErrorText(code) + ";";
+    text += " the temporary file ";
+    text += temporary;
+    text += " beside it could not be removed: ";
+    text += host.systemErrorText(removal);
+    throw FileException(std::move(text), code != 0 ? code : removal);
+}
+
 void raiseNotRegular(std::string_view name, FileKind kind) {
     // In the order of FileKind.
     constexpr std::string_view kKinds[] = {
@@ -58,6 +76,12 @@ void raiseNotRegular(std::string_view name, FileKind kind) {
     text += ": not a regular file (";
     text += kKinds[static_cast<std::size_t>(kind)];
     text += ")";
+    throw FileException(std::move(text), 0);
+}
+
+void raiseChangedWhileRead(std::string_view name) {
+    std::string text(name);
+    text += ": file changed as we read it";
     throw FileException(std::move(text), 0);
 }
 

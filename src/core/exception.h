@@ -44,8 +44,27 @@ void requireWellFormedName(std::string_view name);
 // survive a crash.
 [[noreturn]] void raiseUnflushedFolder(Host& host, std::string_view path, std::uint32_t code);
 
+// Raises FileException "PATH: its folder is append-only (no file in it may
+// be renamed or removed)", or when immutable "PATH: its folder is immutable
+// (no file in it may be added, renamed or removed)": the folder's file
+// flags forbid putting a new file at path.
+[[noreturn]] void raiseFlaggedFolder(std::string_view path, bool immutable);
+
+// Raises FileException for path when its temporary file, temporary in
+// path's folder, could not be removed (removal: why): "PATH: SYSTEM TEXT;
+// the temporary file TEMPORARY beside it could not be removed: SYSTEM
+// TEXT", the first text code's; where code is 0 (path was written), "PATH:
+// rebuilt, but the temporary file ...".
+[[noreturn]] void raiseTemporaryLeft(Host& host, std::string_view path, std::uint32_t code,
+                                     std::string_view temporary, std::uint32_t removal);
+
 // Raises FileException "NAME: not a regular file (a KIND)".
 [[noreturn]] void raiseNotRegular(std::string_view name, FileKind kind);
+
+// Raises FileException "NAME: file changed as we read it": a piece's stamp
+// (size, change time) once all pieces were read was not the one it had
+// when it was opened.
+[[noreturn]] void raiseChangedWhileRead(std::string_view name);
 
 // Raises OpenException "Cannot open or create file 'NAME'".
 [[noreturn]] void raiseOpenError(std::string_view name);

@@ -25,7 +25,9 @@ public:
     std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
                              std::uint32_t count) noexcept override;
     void closeHandle(FileHandle handle) noexcept override;
-    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer) override;
+    std::size_t readRegularFile(const std::string& name, std::span<std::byte> buffer,
+                                FileStamp& stamp) override;
+    FileStamp stampFile(const std::string& name) override;
     std::string readToEnd(const std::string& name) override;
     OutputTarget checkOutput(const std::string& name) override;
     void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,

@@ -1,5 +1,6 @@
 #include "library/join.h"
 
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -69,20 +70,34 @@ void joinFiles(Host& host, Console& console, const std::string& base, const std:
     // stays bounded whatever the pieces are.
     std::vector<std::byte> buffer(kLargestOffset + 1);
     PieceBytes pieces;
+    std::array<FileStamp, kPieceCount> stamps;
     std::size_t used = 0;
-    for (std::size_t k = 0; k < kPieceCount; ++k) {
+    std::size_t piecesRead = 0;
+    while (piecesRead < kPieceCount && used <= kLargestOffset) {
         const std::span<std::byte> room = std::span(buffer).subspan(used);
-        const std::string piece = pieceName(base, k);
+        const std::string piece = pieceName(base, piecesRead);
+        FileStamp& stamp = stamps[piecesRead];
         const std::size_t count =
-            showingName(piece, [&] { return host.readRegularFile(piece, room); });
-        pieces[k] = room.first(count);
+            showingName(piece, [&] { return host.readRegularFile(piece, room, stamp); });
+        pieces[piecesRead++] = room.first(count);
         used += count;
-        if (used > kLargestOffset) {
-            if (pieces[0].size() < kOffsetTableSize) {
-                raiseShortTable(base, pieces[0].size());
+    }
+    // Each piece read is still as it was when opened, after the last one
+    // was read: the pieces are what their files held at one moment, not a
+    // mix of what a cut of the same base writes meanwhile.
+    for (std::size_t k = 0; k < piecesRead; ++k) {
+        const std::string piece = pieceName(base, k);
+        showingName(piece, [&] {
+            if (host.stampFile(piece) != stamps[k]) {
+                raiseChangedWhileRead(piece);
             }
-            raiseTooLarge();
+        });
+    }
+    if (used > kLargestOffset) {
+        if (pieces[0].size() < kOffsetTableSize) {
+            raiseShortTable(base, pieces[0].size());
         }
+        raiseTooLarge();
     }
     const std::vector<std::byte> container = joinPieces(pieces, base);
     if (toStandardOutput) {

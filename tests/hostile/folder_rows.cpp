@@ -1,5 +1,7 @@
 // The rows of the folders: read-only, not writable for the user, a drop
-// folder, no /proc.
+// folder, append-only and immutable, no /proc.
+#include <linux/fs.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@ namespace vantok::testing::hostile {
 namespace {
 
 constexpr uid_t kNobody = 65534;
+const std::string kAppendOnly =
+    "its folder is append-only (no file in it may be renamed or removed)";
 constexpr const char* kNeedsProc =
     "a sanitized binary needs /proc: its leak check reads /proc/PID/task";
 
@@ -63,6 +67,36 @@ std::vector<Row> folderRows() {
          .args = {"g", "drop/out.bin"},
          .when = {.user = kNobody},
          .outcomes = {{kSilent, changed({becomes("drop/out.bin", kSound)})}}},
+        // ---- file flags, on a file system of the row's own
+        {.name = "AppendOnlyFolderRefusesTheReplace",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("g", kSound), flagTakingFileSystem("ap"),
+                   file("ap/out.bin", "the old output"), flagged("ap", FS_APPEND_FL)},
+         .args = {"--force", "g", "ap/out.bin"},
+         .outcomes = {{joinRefuses("ap/out.bin: " + kAppendOnly), kUnchanged}}},
+        {.name = "AppendOnlyFolderTakesANewOutput",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("g", kSound), flagTakingFileSystem("ap"), flagged("ap", FS_APPEND_FL)},
+         .args = {"--force", "g", "ap/out.bin"},
+         .outcomes = {{kSilent, changed({becomes("ap/out.bin", kSound)})}}},
+        {.name = "AppendOnlyFolderRefusesTheReplaceThroughALink",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("g", kSound), flagTakingFileSystem("ap"),
+                   file("ap/out.bin", "the old output"), flagged("ap", FS_APPEND_FL),
+                   link("out.bin", "ap/out.bin")},
+         .args = {"--force", "g", "out.bin"},
+         // The link's target is refused by its own path.
+         .outcomes = {{matching("status 1\nstderr: vantok-join: /.*/ap/out\\.bin: its folder is "
+                                "append-only \\(no file in it may be renamed or removed\\)\n"),
+                       kUnchanged}}},
+        {.name = "ImmutableFolderRefusesTheJoin",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("g", kSound), flagTakingFileSystem("im"),
+                   flagged("im", FS_IMMUTABLE_FL)},
+         .args = {"g", "im/out.bin"},
+         .outcomes = {{joinRefuses("im/out.bin: its folder is immutable (no file in it may be "
+                                   "added, renamed or removed)"),
+                       kUnchanged}}},
         {.name = "NoProcJoin",
          .tool = Tool::kJoin,
          .setUp = {pieces("g", kSound)},

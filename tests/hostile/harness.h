@@ -51,6 +51,11 @@ Step owner(const std::string& name, uid_t user);
 // off again once the row's runs are over; the row is skipped where the file
 // system takes no flags.
 Step flagged(const std::string& name, int flags);
+// A file system that takes file flags (tmpfs, or an ext4 image) mounted at
+// the folder name in the test's own mount namespace until the row's runs
+// are over, so that flagged() never flags the machine's own file system;
+// the row is skipped where none can be mounted.
+Step flagTakingFileSystem(const std::string& name);
 // A program copied to name and running from it until the row's runs are over.
 Step running(const std::string& name);
 // Undoes what the steps left for the end of the row (running programs,

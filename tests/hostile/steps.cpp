@@ -1,10 +1,7 @@
 // The folder a row sets up and the files a run leaves (harness.h).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "hostile/harness.h"
 #include "support/file_kinds.h"
 #include "support/files.h"
+#include "support/flag_mount.h"
 #include "support/pieces.h"
 
 namespace vantok::testing::hostile {
@@ -48,21 +47,6 @@ std::string joinedFrom(const std::vector<std::string>& parts) {
 std::vector<std::function<void()>>& undoList() {
     static std::vector<std::function<void()>> list;
     return list;
-}
-
-// Adds flags to the file's and takes off those of off; 0 or the errno.
-int changeFlags(const fs::path& path, int on, int off) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int flags = 0;
-    int error = fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ? errno : 0;
-    flags = (flags | on) & ~off;
-    if (error == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
-        error = errno;
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return error;
 }
 
 std::vector<std::string> slicesOf(const std::string& container) {
@@ -111,10 +95,19 @@ Step owner(const std::string& name, uid_t user) {
 Step flagged(const std::string& name, int flags) {
     return [=](const fs::path& dir) {
         const fs::path path = dir / name;
-        if (const int error = changeFlags(path, flags, 0)) {
+        if (const int error = changeFileFlags(path, flags, 0)) {
             GTEST_SKIP() << "this file system takes no file flags (" << std::strerror(error) << ")";
         }
-        undoList().emplace_back([path, flags] { changeFlags(path, 0, flags); });
+        undoList().emplace_back([path, flags] { changeFileFlags(path, 0, flags); });
+    };
+}
+Step flagTakingFileSystem(const std::string& name) {
+    return [=](const fs::path& dir) {
+        auto mount = std::make_shared<FlagTakingMount>(dir / name);
+        if (!mount->whyNot().empty()) {
+            GTEST_SKIP() << "no file system that takes file flags: " << mount->whyNot();
+        }
+        undoList().emplace_back([mount]() mutable { mount.reset(); });
     };
 }
 Step running(const std::string& name) {

@@ -1,8 +1,8 @@
 // Reading on Linux: the cut's size query and read of a container, a
-// piece read whole, and a list of names read to its end. Names pass the
-// UTF-8 check and then reach the system as the same bytes. Windows'
-// sharing rules and its pattern search are not emulated: a name is looked
-// up literally.
+// piece read whole and its stamp, and a list of names read to its end.
+// Names pass the UTF-8 check and then reach the system as the same bytes.
+// Windows' sharing rules and its pattern search are not emulated: a name
+// is looked up literally.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +30,15 @@ std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
     std::size_t done = 0;
     const std::uint32_t code = posix::readUpTo(fd, {bytes, count}, done);
     return code != 0 || done == count ? code : ENODATA;
+}
+
+// What tells that the file of status changed (FileStamp).
+FileStamp stampOf(const struct stat& status) {
+    constexpr std::uint64_t kNanoseconds = 1000000000;
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::uint64_t>(status.st_ctim.tv_sec) * kNanoseconds +
+                static_cast<std::uint64_t>(status.st_ctim.tv_nsec)};
 }
 
 }  // namespace
@@ -77,7 +86,8 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     return FileContents(std::move(bytes), count);
 }
 
-std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer,
+                                        FileStamp& stamp) {
     requireWellFormedName(name);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
     // below. It changes nothing for a regular file.
@@ -100,6 +110,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         ::close(fd);
         raiseNotRegular(name, kindOf(status.st_mode));
     }
+    stamp = stampOf(status);
     // To the end, whatever size the file reports (a /proc file says 0).
     std::size_t done = 0;
     const std::uint32_t code = posix::readUpTo(fd, buffer, done);
@@ -111,6 +122,15 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         raiseFileError(*this, name, lastError());
     }
     return done;
+}
+
+FileStamp SystemHost::stampFile(const std::string& name) {
+    requireWellFormedName(name);
+    struct stat status {};
+    if (::stat(name.c_str(), &status) != 0) {
+        raiseFileError(*this, name, lastError());
+    }
+    return stampOf(status);
 }
 
 std::string SystemHost::readToEnd(const std::string& name) {

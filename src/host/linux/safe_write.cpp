@@ -2,7 +2,9 @@
 // linked in once it is on the disk, or one under a temporary name renamed
 // into place, never replacing a file unless asked to.
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
+#include <linux/fs.h>  // FS_IOC_GETFLAGS
+#include <stdio.h>     // renameat2
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -34,6 +36,22 @@ using posix::TemporaryName;
 // Returned by placeUnnamed when the file system has no unnamed files, or
 // the system no way to name one.
 constexpr std::uint32_t kNoUnnamedFiles = posix::kCannotLinkUnnamed;
+
+// A temporary name that could not be removed, and why; code 0 when there
+// is none.
+struct Leftover {
+    std::string name;
+    std::uint32_t code = 0;
+};
+
+// Removes temporary's name, unless it was released; where that fails, left
+// tells it.
+void removeTemporary(TemporaryName& temporary, Leftover& left) {
+    const std::string name = temporary.name();
+    if (const std::uint32_t code = temporary.remove(); code != 0) {
+        left = {name, code};
+    }
+}
 
 // An extended attribute: its name and value.
 using Attribute = std::pair<std::string, std::string>;
@@ -151,10 +169,13 @@ std::uint32_t renameWithoutReplacing(int dir, const char* from, const char* to, 
 
 // The new file as an unnamed file of dir (O_TMPFILE), linked in as leaf
 // once it is on the disk: until then it has no name, so nothing is left if
-// the process dies. Returns 0, the error code, or kNoUnnamedFiles when the
-// file system cannot make one or the system cannot name it.
+// the process dies. In an append-only folder, which lets no name be renamed
+// or removed, an existing leaf is never replaced. Returns 0, the error
+// code, or kNoUnnamedFiles when the file system cannot make one or the
+// system cannot name it; left tells a temporary name that stayed.
 std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file,
-                           bool mayReplace, TemporaryFileWatch* watch) {
+                           bool mayReplace, bool appendOnly, TemporaryFileWatch* watch,
+                           Leftover& left) {
     const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
@@ -163,7 +184,7 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file
     std::uint32_t code = fillAndSync(fd, file);
     if (code == 0) {
         code = posix::linkUnnamed(fd, dir, leaf.c_str());
-        if (code == EEXIST && mayReplace) {
+        if (code == EEXIST && mayReplace && !appendOnly) {
             // Only a rename replaces a file, and it takes a name: link the
             // file in under a temporary one first.
             TemporaryName temporary(dir, watch);
@@ -174,6 +195,7 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file
             if (code == 0) {
                 temporary.release();
             }
+            removeTemporary(temporary, left);
         }
     }
     // fsync has reported every write error, and the file may already have
@@ -183,9 +205,10 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file
 }
 
 // The new file under a short temporary name of its own in dir, renamed to
-// leaf once it is on the disk. Returns 0 or the error code.
+// leaf once it is on the disk. Returns 0 or the error code; left tells a
+// temporary name that could not be removed.
 std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
-                         bool mayReplace, TemporaryFileWatch* watch) {
+                         bool mayReplace, TemporaryFileWatch* watch, Leftover& left) {
     TemporaryName temporary(dir, watch);
     int fd = -1;
     std::uint32_t code = temporary.create(fd);
@@ -196,22 +219,20 @@ std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
     if (::close(fd) != 0 && code == 0) {
         code = lastError();
     }
-    if (code != 0) {
-        return code;
-    }
-    if (mayReplace) {
+    if (code == 0 && mayReplace) {
         code = renameIn(dir, temporary.name(), leaf.c_str());
         if (code == 0) {
             temporary.release();
         }
-        return code;
+    } else if (code == 0) {
+        // After a hard link, the temporary name is removed below.
+        bool linked = false;
+        code = renameWithoutReplacing(dir, temporary.name(), leaf.c_str(), linked);
+        if (code == 0 && !linked) {
+            temporary.release();
+        }
     }
-    // After a hard link, temporary removes its own name.
-    bool linked = false;
-    code = renameWithoutReplacing(dir, temporary.name(), leaf.c_str(), linked);
-    if (code == 0 && !linked) {
-        temporary.release();
-    }
+    removeTemporary(temporary, left);
     return code;
 }
 
@@ -278,18 +299,45 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     if (dir < 0) {
         raiseFileError(*this, path, lastError());
     }
+    // The folder's file flags (chattr), where they can be read: an
+    // immutable folder takes no new name, and an append-only one lets none
+    // be renamed or removed, so that neither a replace nor a temporary name
+    // could be undone there. Such a folder is refused before anything is
+    // made in it.
+    int flags = 0;
+    if (!mayFlush || ::ioctl(dir, FS_IOC_GETFLAGS, &flags) != 0) {
+        flags = 0;
+    }
+    const bool appendOnly = (flags & FS_APPEND_FL) != 0;
     NewFile file{bytes, std::nullopt, {}};
     struct stat replaced {};
     std::uint32_t code = 0;
     if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
         file.replaced = replaced;
+    }
+    if ((flags & FS_IMMUTABLE_FL) != 0 || (appendOnly && file.replaced)) {
+        ::close(dir);
+        raiseFlaggedFolder(path, (flags & FS_IMMUTABLE_FL) != 0);
+    }
+    if (file.replaced) {
         code = readAttributes(path, file.attributes);
     }
+    Leftover left;
     if (code == 0) {
-        code = placeUnnamed(dir, leaf, file, mayReplace, watch);
+        code = placeUnnamed(dir, leaf, file, mayReplace, appendOnly, watch, left);
+    }
+    if (code == kNoUnnamedFiles && appendOnly) {
+        ::close(dir);
+        raiseFlaggedFolder(path, false);
     }
     if (code == kNoUnnamedFiles) {
-        code = placeNamed(dir, leaf, file, mayReplace, watch);
+        code = placeNamed(dir, leaf, file, mayReplace, watch, left);
+    }
+    if (left.code != 0) {
+        ::close(dir);
+        // Named as path is, from path's folder part on.
+        const std::string temporary = path.substr(0, path.size() - leaf.size()) + left.name;
+        raiseTemporaryLeft(*this, path, code, temporary, left.code);
     }
     if (code != 0) {
         ::close(dir);

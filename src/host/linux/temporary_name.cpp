@@ -75,6 +75,15 @@ std::uint32_t TemporaryName::link(int fd) noexcept {
     return code == kCannotLinkUnnamed ? code : made;
 }
 
+std::uint32_t TemporaryName::remove() noexcept {
+    if (!named_) {
+        return 0;
+    }
+    const std::uint32_t code = ::unlinkat(folder_, name_, 0) == 0 ? 0 : lastError();
+    release();
+    return code;
+}
+
 void TemporaryName::release() noexcept {
     named_ = false;
     if (watch_ != nullptr) {

@@ -27,6 +27,9 @@ public:
     const char* name() const noexcept { return name_; }
     // The name has been renamed away: there is nothing left to remove.
     void release() noexcept;
+    // Removes the name now, if it is there. Returns 0 or the error code of
+    // the removal, after which the name is left where it is.
+    std::uint32_t remove() noexcept;
 
 private:
     void formName(unsigned attempt) noexcept;

@@ -36,6 +36,7 @@ public:
 void MemoryHost::reset() {
     files_.clear();
     reportedSizes_.clear();
+    writes_.clear();
     openFiles_.clear();
     openedNames_.clear();
     out_.clear();
@@ -45,12 +46,14 @@ void MemoryHost::reset() {
 void MemoryHost::putFile(const std::string& name, const std::string& bytes) {
     files_[name] = bytes;
     reportedSizes_.erase(name);
+    ++writes_[name];
 }
 
 void MemoryHost::putFile(const std::string& name, const std::string& bytes,
                          std::uint64_t reportedSize) {
     files_[name] = bytes;
     reportedSizes_[name] = reportedSize;
+    ++writes_[name];
 }
 
 // An empty name names no file, as on every system.
@@ -81,11 +84,21 @@ FileContents MemoryHost::readWhole(const std::string& name, std::size_t limit) {
     return FileContents(std::move(copy), count);
 }
 
-std::size_t MemoryHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+std::size_t MemoryHost::readRegularFile(const std::string& name, std::span<std::byte> buffer,
+                                        FileStamp& stamp) {
+    stamp = stampFile(name);
     const std::string& bytes = storedFile(name);
     const std::size_t count = std::min(bytes.size(), buffer.size());
     std::memcpy(buffer.data(), bytes.data(), count);
     return count;
+}
+
+FileStamp MemoryHost::stampFile(const std::string& name) {
+    FileStamp stamp;
+    stamp.size = storedFile(name).size();
+    const auto found = writes_.find(name);
+    stamp.changed = found != writes_.end() ? found->second : 0;
+    return stamp;
 }
 
 std::string MemoryHost::readToEnd(const std::string& name) { return storedFile(name); }
@@ -103,6 +116,7 @@ void MemoryHost::writeFileSafely(const std::string& path, std::span<const std::b
     }
     files_[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     reportedSizes_.erase(path);
+    ++writes_[path];
 }
 
 std::unique_ptr<FileLookup> MemoryHost::startLookup() { return std::make_unique<NameLookup>(); }
@@ -112,6 +126,7 @@ FileHandle MemoryHost::openOutput(const std::string& name) {
     // What is written replaces the file, and a size reported for it.
     files_[name].clear();
     reportedSizes_.erase(name);
+    ++writes_[name];
     openedNames_.push_back(name);
     const FileHandle handle = nextHandle_++;
     openFiles_[handle] = name;
@@ -120,7 +135,12 @@ FileHandle MemoryHost::openOutput(const std::string& name) {
 
 std::uint32_t MemoryHost::writeBlock(FileHandle handle, const std::byte* data,
                                      std::uint32_t count) noexcept {
-    files_[openFiles_.at(handle)].append(reinterpret_cast<const char*>(data), count);
+    const std::string& name = openFiles_.at(handle);
+    files_[name].append(reinterpret_cast<const char*>(data), count);
+    // openOutput made its count.
+    if (const auto found = writes_.find(name); found != writes_.end()) {
+        ++found->second;
+    }
     return count;
 }
 

@@ -1,7 +1,7 @@
 // Reading on Windows: the cut's size query (FindFirstFile, as the file
-// system records the size) and read of a container, a piece read whole,
-// and a list of names read to its end. A name is checked as UTF-8 and
-// converted at this boundary, just before the call that takes it.
+// system records the size) and read of a container, a piece read whole
+// and its stamp, and a list of names read to its end. A name is checked as
+// UTF-8 and converted at this boundary, just before the call that takes it.
 #include <windows.h>
 
 #include <cstddef>
@@ -16,6 +16,25 @@
 #include "host/system_host.h"
 
 namespace vantok::system {
+
+namespace {
+
+// What tells that the open file changed (FileStamp): its last-write time,
+// which every system of the family keeps (the change time only NT's).
+// False when the handle cannot be asked; GetLastError says why.
+bool stampOf(HANDLE file, FileStamp& stamp) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info) == FALSE) {
+        return false;
+    }
+    const auto wide = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32U) | low; };
+    stamp = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+             wide(info.nFileSizeHigh, info.nFileSizeLow),
+             wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+    return true;
+}
+
+}  // namespace
 
 std::uint64_t SystemHost::querySize(const std::string& name) {
     const PlatformName platformName(name);
@@ -77,7 +96,8 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     return FileContents(std::move(bytes), count);
 }
 
-std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer) {
+std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer,
+                                        FileStamp& stamp) {
     const PlatformName platformName(name);
     HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
@@ -101,6 +121,11 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
                 raiseNotRegular(name, FileKind::kOther);
         }
     }
+    if (!stampOf(file, stamp)) {
+        const DWORD code = GetLastError();
+        CloseHandle(file);
+        raiseFileError(*this, name, code);
+    }
     // To the end, whatever size the file reports.
     std::size_t done = 0;
     while (done < buffer.size()) {
@@ -121,6 +146,23 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         raiseFileError(*this, name, GetLastError());
     }
     return done;
+}
+
+FileStamp SystemHost::stampFile(const std::string& name) {
+    const PlatformName platformName(name);
+    // No right to the data: a writer's sharing rules do not keep it out.
+    HANDLE file = openFile(platformName, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    FileStamp stamp;
+    if (file == INVALID_HANDLE_VALUE || !stampOf(file, stamp)) {
+        const DWORD code = GetLastError();
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
+        raiseFileError(*this, name, code);
+    }
+    CloseHandle(file);
+    return stamp;
 }
 
 std::string SystemHost::readToEnd(const std::string& name) {
