@@ -36,9 +36,9 @@ const std::string& ownMountNamespace() {
     return why;
 }
 
-// Runs a program found on PATH, its output discarded; its exit status, or
-// -1 when it could not be run.
-int runProgram(std::vector<std::string> args) {
+// Runs a program found on PATH, its output written to log; its exit
+// status, or -1 when it could not be run.
+int runProgram(std::vector<std::string> args, const fs::path& log) {
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -46,8 +46,9 @@ int runProgram(std::vector<std::string> args) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                       0600);
+    ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -104,12 +105,13 @@ FlagTakingMount::FlagTakingMount(const fs::path& folder) : folder_(folder) {
     // it change.
     imageDir_ = std::make_unique<TempDir>();
     const std::string image = (imageDir_->path() / "flags.ext4").string();
-    if (runProgram({"mkfs.ext4", "-q", "-F", image, "4M"}) != 0) {
+    const fs::path log = imageDir_->path() / "mount.log";
+    if (runProgram({"mkfs.ext4", "-q", "-F", image, "4M"}, log) != 0) {
         whyNot_ = "tmpfs takes no file flags here (" + tmpfs +
                   "), and mkfs.ext4 (e2fsprogs) could not make an image";
         return;
     }
-    if (runProgram({"mount", "-o", "loop", image, folder.string()}) != 0) {
+    if (runProgram({"mount", "-o", "loop", image, folder.string()}, log) != 0) {
         whyNot_ = "tmpfs takes no file flags here (" + tmpfs +
                   "), and an ext4 image could not be loop-mounted";
         return;
