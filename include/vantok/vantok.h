@@ -347,10 +347,9 @@ public:
     // bytes: as many as the opened file reports, but no more than limit,
     // read in one allocation of exactly that count; a file that ends before
     // the count raises FileException "NAME: No data available" (the host's
-    // text for ENODATA). The file is opened without waiting and read only
-    // when it is a regular file: on Linux a directory raises "NAME: Is a
-    // directory" and a FIFO or a device "NAME: Invalid argument". The
-    // handle is closed on every path.
+    // text for ENODATA). The file is opened without waiting: on Linux a
+    // FIFO raises "NAME: Invalid argument" instead of waiting for a writer.
+    // The handle is closed on every path.
 
     // Opens the named file for writing, created or truncated; kNoHandle
     // when it cannot (createOutput raises OpenException then). Only a

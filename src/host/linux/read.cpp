@@ -48,7 +48,7 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     // O_NONBLOCK: a FIFO put in the container's place after the size query
     // must not stop the run waiting for a writer; O_NOCTTY: a terminal put
     // there never becomes the process's. Neither changes anything for a
-    // regular file.
+    // regular file, a folder or a device, which read as they always have.
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         raiseFileError(*this, name, lastError());
@@ -59,13 +59,11 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
         ::close(fd);
         raiseFileError(*this, name, code);
     }
-    // Only a regular file is read. Anything else is refused with the line
-    // of a failed read, in read(2)'s words: EISDIR for a directory (the
-    // read itself says so), EINVAL ("unsuitable for reading") for a FIFO or
-    // a device.
-    if (!S_ISREG(status.st_mode)) {
+    // The FIFO is refused with the line of a failed read, in read(2)'s
+    // words for what cannot be read as a file: EINVAL.
+    if (S_ISFIFO(status.st_mode)) {
         ::close(fd);
-        raiseFileError(*this, name, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        raiseFileError(*this, name, EINVAL);
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
