@@ -37,19 +37,14 @@ const vantokPage = {};
 
   const utf8Length = (text) => utf8.encode(text).length;
 
-  // A name is shown as vantok-list's text listing shows it: a backslash
-  // doubled, \n, \t and \r, the other controls (C0, DEL, C1) as the \xNN of
-  // their UTF-8 bytes. The page also shows so the characters that would
-  // hide or reorder a name's text: format characters (direction controls,
-  // zero-width characters, the byte-order mark) and the line and paragraph
-  // separators. U+202E is \xe2\x80\xae.
-  const escapes = { "\\": "\\\\", "\n": "\\n", "\t": "\\t", "\r": "\\r" };
-  const hiddenInName = /[\\\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/gu;
-  // A command's message has its names' controls escaped already.
-  const hiddenInMessage = /[\p{Cf}\p{Zl}\p{Zp}]/gu;
-  const byteEscapes = (c) => Array.from(utf8.encode(c), (b) => `\\x${b.toString(16).padStart(2, "0")}`).join("");
-  const shownName = (name) => name.replace(hiddenInName, (c) => escapes[c] ?? byteEscapes(c));
-  const shownMessage = (text) => text.replace(hiddenInMessage, byteEscapes);
+  // A name is shown as vantok-list's text listing shows it, by the same
+  // code (vantok.terminalText): a backslash doubled, \n, \t and \r, and as
+  // the \xNN of their UTF-8 bytes the other controls (C0, DEL, C1) and the
+  // characters that would hide or reorder a name's text: format characters
+  // (direction controls, zero-width characters, the byte-order mark) and
+  // the line and paragraph separators. U+202E is \xe2\x80\xae. A command's
+  // message shows its names so already.
+  const shownName = (name) => vantok.terminalText(name);
   // In the page a name stands apart from the text around it (<bdi>); in a
   // tooltip or label, between U+2068 and U+2069, which isolate it too.
   const nameNode = (name) => element("bdi", {}, shownName(name));
@@ -76,7 +71,7 @@ const vantokPage = {};
   }
 
   Object.assign(vantokPage, {
-    pieceCount, numbers, element, svgElement, utf8Length, shownName, shownMessage, nameNode, isolated, say,
+    pieceCount, numbers, element, svgElement, utf8Length, shownName, nameNode, isolated, say,
     bytesText, pieceRange, pieceSummary,
   });
 })();

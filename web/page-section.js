@@ -7,7 +7,7 @@
 
 (function () {
   const {
-    nameLimit, opened, examine, element, nameNode, shownName, shownMessage, utf8Length, bytesText, outcome,
+    nameLimit, opened, examine, element, nameNode, shownName, utf8Length, bytesText, outcome,
     nameTooLong, readsPart, readCount, renaming, savableName, downloadLink, zipLink, piecesZip, renamedNote, drawMap,
     drawTable, isolated, notContainerNote, offsetTable, bytesPanel,
   } = vantokPage;
@@ -144,7 +144,7 @@
       const { piece, file, text } = state.joinError;
       section.append(element("p", { class: "join-error", role: "alert" },
         nameNode(file), " for ", nameNode(piece), " cannot go in: ",
-        element("bdi", {}, element("code", {}, shownMessage(text)))));
+        element("bdi", {}, element("code", {}, text))));
     }
     section.append(...offsetTable(state));
     section.append(element("div", { class: "details" }, drawTable(state), bytesPanel(state)));

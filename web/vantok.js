@@ -216,6 +216,20 @@
       });
     },
 
+    // text as vantok-list's text listing and vantok-join's messages show it,
+    // safe on a terminal and in a page: the controls and the bytes that are
+    // not UTF-8 as C escapes, a backslash doubled, the format characters
+    // (U+200B, U+202E, ...) and the line and paragraph separators as the
+    // \xNN of their UTF-8 bytes.
+    terminalText(text) {
+      requireName(text, "the text");
+      const bytes = toUtf8.encode(text);
+      return withCopies([bytes], (m, textAt) => {
+        m._vantok_terminal_text(textAt, bytes.length);
+        return resultText(m);
+      });
+    },
+
     // The base name of the piece files that vantok writes for name.
     baseName(name) {
       requireName(name, "the name");

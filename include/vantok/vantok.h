@@ -49,13 +49,17 @@ std::string pieceName(std::string_view base, std::size_t index);
 // ---------------------------------------------------------------------------
 // Names as a person reads them on a terminal, one line each.
 
-// text with nothing a terminal would act on, and readable back to its
-// bytes. Written as C escapes: the C0 controls (\n, \t, \r, otherwise \xHH),
-// DEL (\x7f), the C1 controls U+0080 to U+009F as their two UTF-8 bytes
-// (U+009B, the 8-bit CSI, is \xc2\x9b), and each byte that is not part of
-// well-formed UTF-8 (\xff). A backslash is always doubled, so that an
-// escape and the same characters typed in a name never look alike. All
-// other text, well-formed UTF-8, is unchanged.
+// text with nothing a terminal would act on, nothing that hides or
+// reorders it, and readable back to its bytes. Written as C escapes: the C0
+// controls (\n, \t, \r, otherwise \xHH), DEL (\x7f), the C1 controls
+// U+0080 to U+009F as their two UTF-8 bytes (U+009B, the 8-bit CSI, is
+// \xc2\x9b), the format characters (Unicode's category Cf, such as U+200B
+// and U+202E) and the line and paragraph separators U+2028 and U+2029 as
+// their UTF-8 bytes (U+202E is \xe2\x80\xae), and each byte that is not
+// part of well-formed UTF-8 (\xff). A backslash is always doubled, so that
+// an escape and the same characters typed in a name never look alike. All
+// other text, well-formed UTF-8, is unchanged. The page shows names by the
+// same function (vantok.terminalText).
 std::string terminalText(std::string_view text);
 
 // A name as terminalText shows it, where it stands alone at the start of a
@@ -354,13 +358,14 @@ public:
 
 class Host : public ContainerSource, public ConsoleStreams {
 public:
-
     // The cut's reading (ContainerSource): querySize is the size recorded
     // for the entry the name finds. readWhole is the named file's first
     // bytes: as many as the opened file reports, but no more than limit,
     // read in one allocation of exactly that count; a file that ends before
     // the count raises FileException "NAME: No data available" (the host's
-    // text for ENODATA). The handle is closed on every path.
+    // text for ENODATA). The file is opened without waiting: on Linux a
+    // FIFO raises "NAME: Invalid argument" instead of waiting for a writer.
+    // The handle is closed on every path.
 
     // Opens the named file for writing, created or truncated; kNoHandle
     // when it cannot (createOutput raises OpenException then). Only a

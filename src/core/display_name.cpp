@@ -17,49 +17,23 @@ void appendHex(std::string& text, unsigned char byte) {
     text += kHexDigits[byte & 0xFU];
 }
 
-// U+0080 to U+009F are 0xC2 0x80 to 0xC2 0x9F in UTF-8.
-bool startsWithC1(std::string_view utf8) {
-    return utf8.size() >= 2 && static_cast<unsigned char>(utf8[0]) == 0xC2U &&
-           static_cast<unsigned char>(utf8[1]) < 0xA0U;
-}
-
-// Appends well-formed UTF-8 with its controls and backslashes escaped.
-void appendEscaped(std::string& text, std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (startsWithC1(utf8.substr(i))) {
-            appendHex(text, byte);
-            appendHex(text, static_cast<unsigned char>(utf8[++i]));
-            continue;
-        }
-        switch (c) {
-            case '\\':
-                text += "\\\\";
-                break;
-            case '\n':
-                text += "\\n";
-                break;
-            case '\t':
-                text += "\\t";
-                break;
-            case '\r':
-                text += "\\r";
-                break;
-            default:
-                if (byte < 0x20U || byte == 0x7FU) {
-                    appendHex(text, byte);
-                } else {
-                    text += c;
-                }
-                break;
-        }
-    }
-}
-
 struct CodeRange {
     char32_t first;
     char32_t last;
+};
+
+// The format characters, Unicode's general category Cf, as Python 3.11's
+// unicodedata gives them (Unicode 14.0.0), generated once by
+//   [c for c in range(0x110000) if unicodedata.category(chr(c)) == "Cf"]
+// and written as ranges: direction controls (U+202E), zero-width
+// characters (U+200B, U+200D), the soft hyphen, the byte-order mark, tags.
+constexpr CodeRange kFormat[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x13438}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
 };
 
 // Zero width: the combining marks of the common scripts and of the
@@ -106,7 +80,7 @@ constexpr bool ascending(std::span<const CodeRange> ranges) {
     }
     return true;
 }
-static_assert(ascending(kZeroWidth) && ascending(kWide));
+static_assert(ascending(kFormat) && ascending(kZeroWidth) && ascending(kWide));
 
 bool inRanges(std::span<const CodeRange> ranges, char32_t code) {
     const auto after =
@@ -126,7 +100,77 @@ std::size_t columns(char32_t code) {
     return inRanges(kWide, code) ? 2 : 1;
 }
 
+// The first character of text, which is not empty, and the count of its
+// bytes: its lead byte's length and payload bits, then six bits from each
+// continuation byte. A sequence cut short by the end of text is taken as
+// far as it goes.
+struct Character {
+    char32_t code;
+    std::size_t length;
+};
+
+Character firstCharacter(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0x80U ? 1 : lead < 0xE0U ? 2 : lead < 0xF0U ? 3 : 4;
+    const unsigned payload = length == 1 ? 0x7FU : 0x7FU >> length;
+    auto code = static_cast<char32_t>(lead & payload);
+    for (std::size_t i = 1; i < length && i < text.size(); ++i) {
+        code = (code << 6U) | (static_cast<unsigned char>(text[i]) & 0x3FU);
+    }
+    return {code, std::min(length, text.size())};
+}
+
+// Beyond ASCII, what is shown as its bytes: the C1 controls, U+0080 to
+// U+009F, and what hides text.
+bool shownAsBytes(char32_t code) { return (code >= 0x80U && code < 0xA0U) || hidesText(code); }
+
+// Appends well-formed UTF-8 with its controls, the characters that hide
+// text and backslashes escaped.
+void appendEscaped(std::string& text, std::string_view utf8) {
+    while (!utf8.empty()) {
+        const Character character = firstCharacter(utf8);
+        const std::string_view bytes = utf8.substr(0, character.length);
+        utf8.remove_prefix(character.length);
+        if (character.length > 1) {
+            if (shownAsBytes(character.code)) {
+                for (const char byte : bytes) {
+                    appendHex(text, static_cast<unsigned char>(byte));
+                }
+            } else {
+                text += bytes;
+            }
+            continue;
+        }
+        const char c = bytes[0];
+        switch (c) {
+            case '\\':
+                text += "\\\\";
+                break;
+            case '\n':
+                text += "\\n";
+                break;
+            case '\t':
+                text += "\\t";
+                break;
+            case '\r':
+                text += "\\r";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20U || c == '\x7F') {
+                    appendHex(text, static_cast<unsigned char>(c));
+                } else {
+                    text += c;
+                }
+                break;
+        }
+    }
+}
+
 }  // namespace
+
+bool hidesText(char32_t code) {
+    return code == 0x2028U || code == 0x2029U || inRanges(kFormat, code);
+}
 
 std::string terminalText(std::string_view text) {
     std::string shown;
@@ -155,17 +199,9 @@ std::string displayFileError(std::string_view name, std::string_view text) {
 std::size_t displayWidth(std::string_view text) {
     std::size_t width = 0;
     while (!text.empty()) {
-        const auto lead = static_cast<unsigned char>(text[0]);
-        // The length and the payload bits of the lead byte, then six bits
-        // from each continuation byte.
-        const std::size_t length = lead < 0x80U ? 1 : lead < 0xE0U ? 2 : lead < 0xF0U ? 3 : 4;
-        const unsigned payload = length == 1 ? 0x7FU : 0x7FU >> length;
-        auto code = static_cast<char32_t>(lead & payload);
-        for (std::size_t i = 1; i < length && i < text.size(); ++i) {
-            code = (code << 6U) | (static_cast<unsigned char>(text[i]) & 0x3FU);
-        }
-        width += columns(code);
-        text.remove_prefix(std::min(length, text.size()));
+        const Character character = firstCharacter(text);
+        width += columns(character.code);
+        text.remove_prefix(character.length);
     }
     return width;
 }

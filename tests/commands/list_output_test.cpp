@@ -93,6 +93,46 @@ TEST_F(ListTest, TextShowsEveryNameSafeForATerminal) {
     }
 }
 
+// Names that would pass for others, or turn a line round, on a terminal:
+// a zero width space, a right-to-left override, a byte-order mark and a
+// line separator are shown as their bytes. JSON keeps them as they are.
+TEST_F(ListTest, TextShowsFormatCharactersAsTheirBytes) {
+    writeContainer("x.bin", 300);
+    writeContainer("x\xE2\x80\x8B.bin", 300);
+    const RunResult result = list({"x.bin", "x\xE2\x80\x8B.bin", "evil\xE2\x80\xAEgnp.bin",
+                                   "\xEF\xBB\xBF"
+                                   "a\xE2\x80\xA8.bin"});
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::vector<std::string> lines = linesOf(result.out);
+    for (const std::string& wanted : {
+             std::string("x.bin: 300 bytes, cut into 24 pieces"),
+             std::string("x\\xe2\\x80\\x8b.bin: 300 bytes, cut into 24 pieces"),
+             std::string("      0  x\\xe2\\x80\\x8b.000      0     48     48"),
+             std::string("evil\\xe2\\x80\\xaegnp.bin: fails before the first piece"),
+             std::string(
+                 "  vantok prints: catch evil\\xe2\\x80\\xaegnp.bin: No such file or directory"),
+             std::string("\\xef\\xbb\\xbfa\\xe2\\x80\\xa8.bin: fails before the first piece"),
+         }) {
+        EXPECT_TRUE(holds(lines, wanted)) << wanted << "\n" << result.out;
+    }
+    for (const char* raw : {"\xE2\x80\x8B", "\xE2\x80\xAE", "\xEF\xBB\xBF", "\xE2\x80\xA8"}) {
+        EXPECT_EQ(result.out.find(raw), std::string::npos) << result.out;
+    }
+    EXPECT_EQ(list({"--json", "evil\xE2\x80\xAEgnp.bin"}).out,
+              "{\"file\":\"evil\xE2\x80\xAEgnp.bin\",\"outcome\":\"fails\","
+              "\"line\":\"catch evil\xE2\x80\xAEgnp.bin: No such file or directory\","
+              "\"pieces\":[]}\n");
+}
+
+// vantok's own line keeps the name byte for byte: only the companions
+// escape it.
+TEST_F(ListTest, VantoksOwnLineKeepsFormatCharacters) {
+    RunOptions options;
+    options.directory = dir.path();
+    const RunResult cut = runVantok({"evil\xE2\x80\xAEgnp.bin"}, options);
+    EXPECT_EQ(cut.out, "catch evil\xE2\x80\xAEgnp.bin: No such file or directory\n");
+}
+
 TEST_F(ListTest, TextNamesTheOverwrittenPiecesAndEscapesControlCharacters) {
     writeContainer("x.bin", 300);
     writeContainer("line\nbreak.bin", 300);

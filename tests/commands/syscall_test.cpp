@@ -80,7 +80,9 @@ TEST_F(SyscallTest, OneContainerTakesExactlyTheFileCallsItNeeds) {
     expected.emplace_back("exit_group");
     EXPECT_EQ(names(calls), expected);
     ASSERT_GE(calls.size(), 4U);
-    EXPECT_NE(calls[1].line.find("O_RDONLY|O_CLOEXEC"), std::string::npos) << calls[1].line;
+    // Opened without waiting: a FIFO put in its place is refused, not waited on.
+    EXPECT_NE(calls[1].line.find("O_RDONLY|O_NOCTTY|O_NONBLOCK|O_CLOEXEC)"), std::string::npos)
+        << calls[1].line;
     EXPECT_NE(calls[3].line.find(", 400) = 400"), std::string::npos) << calls[3].line;
     EXPECT_NE(calls[5].line.find("O_WRONLY|O_CREAT|O_NOCTTY|O_TRUNC|O_NONBLOCK|O_CLOEXEC, 0666"),
               std::string::npos)

@@ -43,8 +43,11 @@ std::string binaryOf(Tool tool) {
 std::string commandName(Tool tool) { return fs::path(binaryOf(tool)).filename(); }
 
 // vantok-list always gives JSON, and every argument is a file name.
-std::vector<std::string> listArguments(const std::vector<std::string>& files) {
-    std::vector<std::string> args = {"--json", "--"};
+std::vector<std::string> listArguments(const std::vector<std::string>& files,
+                                       const std::vector<std::string>& options = {}) {
+    std::vector<std::string> args = {"--json"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.emplace_back("--");
     args.insert(args.end(), files.begin(), files.end());
     return args;
 }
@@ -250,19 +253,32 @@ void runRow(const Row& row) {
     options.directory = row.when.directory.empty() ? dir.path() : dir.path() / row.when.directory;
     options.timeout = kTimeOut;
     options.watchStart = true;
+    if (row.race) {
+        options.beforeOpen =
+            BeforeOpen{row.race->name, [&row, &dir] { row.race->change(dir.path()); }};
+    }
+    // After each run, the folder as the race found it.
+    const auto runRace = [&](const std::string& binary, const std::vector<std::string>& args) {
+        RunResult result = runCommand(binary, args, options);
+        if (row.race) {
+            row.race->undo(dir.path());
+        }
+        return result;
+    };
     const Snapshot before = snapshot(dir.path());
     const HardLinks links = hardLinksIn(dir.path());
 
     std::optional<RunResult> listed;
     if (row.tool == Tool::kCut) {
-        listed = runCommand(listBinary(), listArguments(files), options);
+        listed = runRace(listBinary(), listArguments(files));
         EXPECT_TRUE(snapshot(dir.path()) == before) << "vantok-list changed the folder";
         if (const auto missing = missingFacility(*listed)) {
             GTEST_SKIP() << *missing;
         }
     }
-    const RunResult result = runCommand(
-        binaryOf(row.tool), row.tool == Tool::kList ? listArguments(files) : files, options);
+    const RunResult result =
+        runRace(binaryOf(row.tool),
+                row.tool == Tool::kList ? listArguments(files, row.listOptions) : files);
     if (const auto missing = missingFacility(result)) {
         GTEST_SKIP() << *missing;
     }

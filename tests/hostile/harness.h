@@ -40,6 +40,11 @@ Step file(const std::string& name, const std::string& bytes);
 Step folder(const std::string& name);
 Step filledFolder(const std::string& name);
 Step fifo(const std::string& name);
+// A FIFO that a process of its own opens for writing, writes bytes to
+// once a reader opens it, and closes; the process is ended with the row.
+Step fifoWrittenOnce(const std::string& name, const std::string& bytes);
+// A file of size zero bytes that takes no room (a hole).
+Step sparseFile(const std::string& name, std::uintmax_t size);
 Step device(const std::string& name, unsigned minor = 3);
 Step socketFile(const std::string& name);
 Step link(const std::string& name, const std::string& target);
@@ -63,6 +68,19 @@ Step running(const std::string& name);
 void undoSteps();
 // The 24 pieces vantok cuts container into, under base.
 Step pieces(const std::string& base, const std::string& container);
+
+// A race staged exactly (RunOptions::beforeOpen): once the command asks to
+// open name, change is made in the row's folder while the command waits;
+// undo puts the folder back after each run, so that vantok-list, run
+// first, meets the same race as vantok.
+struct Race {
+    std::string name;
+    Step change;
+    Step undo;
+};
+// name, moved aside for what with makes in its place the moment the
+// command opens it (after its size query), and put back after the run.
+Race swappedWhenOpened(const std::string& name, const Step& with);
 
 // ---------------------------------------------------------------------------
 // How a run ends, as one text: "status N" (or "not started (why)", "hung",
@@ -136,6 +154,9 @@ struct Row {
     Tool tool;
     std::vector<Step> setUp;
     std::vector<std::string> args;
+    // vantok-list's options besides --json, before "--" and the arguments;
+    // with --files0-from=F, the row's next must be "" and its args empty.
+    std::vector<std::string> listOptions;
     // Limits, mounts, user, umask, standard output; its directory, if any,
     // is the folder under the row's folder that the commands run in.
     RunOptions when;
@@ -150,6 +171,7 @@ struct Row {
     std::string next = "n.bin";
     // Why the row cannot apply to a sanitized binary, if it cannot.
     const char* notForSanitized = nullptr;
+    std::optional<Race> race;
 };
 
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }

@@ -58,6 +58,32 @@ std::vector<std::string> soundArguments(Tool tool) {
                                : std::vector<std::string>{"g.bin"};
 }
 
+// 5,000 names that find no file, and what each command says of them, a
+// line each: far more than a pipe of one page holds at once.
+std::vector<std::string> missingNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back("m" + std::to_string(i) + ".bin");
+    }
+    return names;
+}
+std::string missingLines(const std::string& stream) {
+    std::string lines;
+    for (const std::string& name : missingNames()) {
+        lines += stream + ": catch " + name + ": No such file or directory\n";
+    }
+    return lines;
+}
+
+// names, each ended by a NUL byte, as --files0-from reads them.
+std::string nameList(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) {
+        list += name + '\0';
+    }
+    return list;
+}
+
 const char* toolWord(Tool tool) {
     switch (tool) {
         case Tool::kCut:
@@ -104,6 +130,17 @@ std::vector<Row> limitRows() {
          .outcomes = {{matching("status 1\n(stdout: .*\n)*"
                                 "stderr: vantok-list: cannot write to standard output\n"),
                        {.nextCut = false}}}},
+        // A list of names larger than the memory the process may have: the
+        // documented last-resort line, not the list's name with no text.
+        {.name = "NameListLargerThanTheAddressSpace",
+         .tool = Tool::kList,
+         .setUp = {sparseFile("names", std::uintmax_t{8} << 20U)},
+         .listOptions = {"--files0-from=names"},
+         .when = {.addressSpaceLimit = rlim_t{4096} << 10U},
+         .outcomes = {{says(1, "stderr", "Error: Out of memory"), {.nextCut = false}}},
+         .next = "",
+         .notForSanitized = "a sanitized binary reserves terabytes of address space: RLIMIT_AS "
+                            "cannot apply"},
         {.name = "FullFileSystemStopsAPieceAndTheRunGoesOn",
          .tool = Tool::kCut,
          .setUp = {folder("full"), file("big.bin", kBig)},
@@ -152,6 +189,32 @@ std::vector<Row> limitRows() {
          .when = {.output = StandardOutput::kClosedPipe},
          .outcomes = {{says(1, "stderr", "vantok-list: cannot write to standard output"),
                        {.nextCut = false}}}},
+        // A pipe whose other end made it non-blocking, read slowly: a full
+        // pipe is waited out, and every line arrives.
+        {.name = "StandardOutputIsANonBlockingPipeCut",
+         .tool = Tool::kCut,
+         .args = missingNames(),
+         .when = {.output = StandardOutput::kNonBlockingPipe},
+         .outcomes = {{exactly("status 0\n" + missingLines("stdout")), {}}}},
+        {.name = "StandardOutputIsANonBlockingPipeList",
+         .tool = Tool::kList,
+         .args = missingNames(),
+         .when = {.output = StandardOutput::kNonBlockingPipe},
+         .outcomes = {{exactly("status 1\n" + missingLines("predicts")), {}}}},
+        // The names on a standard input that another holder made
+        // non-blocking, written slowly: an empty pipe is waited on.
+        {.name = "StandardInputIsANonBlockingPipeList",
+         .tool = Tool::kList,
+         .listOptions = {"--files0-from=-"},
+         .when = {.nonBlockingInput = nameList(missingNames())},
+         .outcomes = {{exactly("status 1\n" + missingLines("predicts")), {}}},
+         .next = ""},
+        {.name = "StandardOutputIsANonBlockingPipeJoin",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("b", kBig)},
+         .args = {"b", "-"},
+         .when = {.output = StandardOutput::kNonBlockingPipe},
+         .outcomes = {{exactly("status 0\n" + linesOf("stdout", kBig)), kUnchanged}}},
         {.name = "StandardOutputIsAClosedPipeJoin",
          .tool = Tool::kJoin,
          .setUp = {pieces("g", kSound)},

@@ -150,8 +150,15 @@ std::vector<Row> nameRows() {
          .args = {"\xe2\x80\xae"
                   "b",
                   "out.bin"},
-         .outcomes = {{joinRefuses("\xe2\x80\xae"
-                                   "b.000: No such file or directory"),
+         // Shown as its bytes: the line cannot be turned round.
+         .outcomes = {{joinRefuses("\\xe2\\x80\\xaeb.000: No such file or directory"),
+                       kUnchanged}}},
+        {.name = "JoinMissingBaseWithAZeroWidthSpace",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("x", kSound)},
+         // x<U+200B> is not x, and its line does not pass for x's.
+         .args = {"x\xe2\x80\x8b", "out.bin"},
+         .outcomes = {{joinRefuses("x\\xe2\\x80\\x8b.000: No such file or directory"),
                        kUnchanged}}},
         {.name = "JoinBaseOf251Bytes",
          .tool = Tool::kJoin,

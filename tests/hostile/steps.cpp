@@ -71,6 +71,37 @@ Step filledFolder(const std::string& name) {
 Step fifo(const std::string& name) {
     return [=](const fs::path& dir) { makeFifo(dir / name); };
 }
+Step fifoWrittenOnce(const std::string& name, const std::string& bytes) {
+    return [=](const fs::path& dir) {
+        const std::string path = (dir / name).string();
+        makeFifo(path);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0) << "fork: " << std::strerror(errno);
+        if (pid == 0) {
+            // Only what is safe after a fork: the open waits for a reader.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            std::size_t done = 0;
+            while (fd >= 0 && done < bytes.size()) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(n);
+            }
+            ::_exit(done == bytes.size() ? 0 : 1);
+        }
+        undoList().emplace_back([pid] {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        });
+    };
+}
+Step sparseFile(const std::string& name, std::uintmax_t size) {
+    return [=](const fs::path& dir) {
+        writeFile(dir / name, "");
+        fs::resize_file(dir / name, size);
+    };
+}
 Step device(const std::string& name, unsigned minor) {
     return [=](const fs::path& dir) { makeDevice(dir / name, minor); };
 }
@@ -136,6 +167,21 @@ void undoSteps() {
 }
 Step pieces(const std::string& base, const std::string& container) {
     return [=](const fs::path& dir) { writeCutPieces(dir, base, container); };
+}
+
+Race swappedWhenOpened(const std::string& name, const Step& with) {
+    const std::string aside = name + ".aside";
+    return {name,
+            [=](const fs::path& dir) {
+                fs::rename(dir / name, dir / aside);
+                with(dir);
+            },
+            [=](const fs::path& dir) {
+                if (fs::exists(dir / aside)) {
+                    fs::remove_all(dir / name);
+                    fs::rename(dir / aside, dir / name);
+                }
+            }};
 }
 
 std::vector<Change> piecesOf(const std::string& base, const std::string& container,

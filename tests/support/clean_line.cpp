@@ -28,6 +28,14 @@ bool isCleanLine(const std::string& line) {
             (byte == 0xF4 && second >= 0x90)) {
             return false;  // C1, overlong, surrogate or past U+10FFFF
         }
+        if (length == 3) {
+            const auto third = static_cast<unsigned char>(line[i + 2]);
+            const unsigned code = (byte & 0x0FU) << 12U | (second & 0x3FU) << 6U | (third & 0x3FU);
+            if ((code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+                (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF) {
+                return false;  // hides or reorders the text
+            }
+        }
         i += length - 1;
     }
     return true;

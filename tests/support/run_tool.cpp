@@ -102,23 +102,67 @@ std::string withoutAllocationWarnings(const std::string& err) {
     return kept;
 }
 
-// The ends of standard output that a run needs besides plain files: a
-// pseudo-terminal or a pipe whose reading end is closed.
-struct OutputEnds {
-    int terminal = -1;
-    int terminalChild = -1;
+// The ends of the standard streams that a run needs besides plain files:
+// for standard output a pseudo-terminal or a slow pipe, whose end the
+// runner reads while the child writes the other, or a pipe whose reading
+// end is closed; for standard input a slow pipe that the runner writes.
+struct StreamEnds {
+    int reader = -1;
+    int childOut = -1;
+    int writer = -1;
+    int childIn = -1;
+    std::string_view toWrite;  // what the runner has still to write
+    // The most the runner reads at a time and the pause after each read;
+    // none for a terminal.
+    std::size_t readSize = 4096;
+    std::chrono::milliseconds readPause{0};
     int closedPipe[2] = {-1, -1};
 };
 
-OutputEnds openOutputEnds(StandardOutput output) {
-    OutputEnds ends;
+// A pipe of one page, the end that the child shares non-blocking: its
+// reading end when childReads, else its writing end. ends[0] reads.
+void openSlowPipe(int (&ends)[2], bool childReads) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        fail("pipe2");
+    }
+    // O_NONBLOCK belongs to the open pipe that the child shares.
+    if (::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(::sysconf(_SC_PAGESIZE))) < 0 ||
+        ::fcntl(ends[childReads ? 0 : 1], F_SETFL, O_NONBLOCK) != 0) {
+        fail("make the pipe small and non-blocking");
+    }
+}
+
+StreamEnds openStreamEnds(const RunOptions& options) {
+    const StandardOutput output = options.output;
+    StreamEnds ends;
     if (output == StandardOutput::kTerminal) {
         // Raw, so that the terminal hands back exactly the bytes written.
         termios raw{};
         ::cfmakeraw(&raw);
-        if (::openpty(&ends.terminal, &ends.terminalChild, nullptr, &raw, nullptr) != 0) {
+        if (::openpty(&ends.reader, &ends.childOut, nullptr, &raw, nullptr) != 0) {
             fail("openpty");
         }
+    }
+    if (output == StandardOutput::kNonBlockingPipe) {
+        int pipeEnds[2] = {-1, -1};
+        openSlowPipe(pipeEnds, false);
+        ends.reader = pipeEnds[0];
+        ends.childOut = pipeEnds[1];
+        ends.readSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        ends.readPause = std::chrono::milliseconds(1);
+    }
+    if (options.nonBlockingInput) {
+        int pipeEnds[2] = {-1, -1};
+        openSlowPipe(pipeEnds, true);
+        ends.childIn = pipeEnds[0];
+        ends.writer = pipeEnds[1];
+        // The runner's own end never waits, and a child that has gone
+        // makes its write fail with EPIPE rather than end the runner.
+        if (::fcntl(ends.writer, F_SETFL, O_NONBLOCK) != 0) {
+            fail("make the runner's end non-blocking");
+        }
+        std::signal(SIGPIPE, SIG_IGN);
+        ends.toWrite = *options.nonBlockingInput;
     }
     if (output == StandardOutput::kClosedPipe) {
         if (::pipe(ends.closedPipe) != 0) {
@@ -278,7 +322,7 @@ bool setLimit(int resource, rlim_t value) {
 // In the child: its signals, standard streams, mounts, folder, limits and
 // user, then the binary. Only calls that are safe after a fork.
 [[noreturn]] void startChild(const RunOptions& options, const std::vector<PreparedMount>& mounts,
-                             const OutputEnds& ends, const RunPipes& pipes,
+                             const StreamEnds& ends, const RunPipes& pipes,
                              const std::string& outPath, const std::string& errPath,
                              std::vector<char*>& argv, std::vector<char*>& environment) {
     const int report = pipes.report[1];
@@ -303,11 +347,12 @@ bool setLimit(int resource, rlim_t value) {
             out = ::open("/dev/full", O_WRONLY);
             break;
         case StandardOutput::kTerminal:
-            out = ends.terminalChild;
+        case StandardOutput::kNonBlockingPipe:
+            out = ends.childOut;
             break;
     }
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open(options.input.c_str(), O_RDONLY);
+    const int in = ends.childIn >= 0 ? ends.childIn : ::open(options.input.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 ||
         ::dup2(err, 2) < 0) {
         stopChild(report, "open the standard streams", 126);
@@ -346,7 +391,8 @@ bool setLimit(int resource, rlim_t value) {
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         stopChild(report, "close_range", 126);
     }
-    if (options.watchStart && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+    if ((options.watchStart || options.beforeOpen) &&
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
         stopChild(report, "ptrace(PTRACE_TRACEME)", 126);
     }
     ::execvpe(argv[0], argv.data(), environment.data());
@@ -387,9 +433,54 @@ void recordEnd(int status, const struct rusage& usage, RunResult& result) {
     }
 }
 
-void resume(pid_t pid, int signal) {
-    const auto passOn = static_cast<std::uintptr_t>(signal);
-    ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(passOn));
+// How the runner follows a traced child: the open it still waits for, if
+// any, and whether it traces the child on to its exit stop.
+struct Trace {
+    const BeforeOpen* pending = nullptr;
+    bool untilExit = false;
+};
+
+// Lets the child go on: stopping at its next call while an open is awaited,
+// at its exit if it is traced that far, and otherwise untraced.
+void resume(pid_t pid, int signal, const Trace& trace) {
+    const auto passOn = reinterpret_cast<void*>(static_cast<std::uintptr_t>(signal));
+    const auto request = trace.pending != nullptr ? PTRACE_SYSCALL
+                         : trace.untilExit        ? PTRACE_CONT
+                                                  : PTRACE_DETACH;
+    ::ptrace(request, pid, nullptr, passOn);
+}
+
+// The zero-ended string at address in the stopped child, of at most limit
+// bytes.
+std::string childString(pid_t pid, std::uint64_t address, std::size_t limit) {
+    std::string text;
+    while (text.size() < limit) {
+        errno = 0;
+        const long word = ::ptrace(PTRACE_PEEKDATA, pid, reinterpret_cast<void*>(address), nullptr);
+        if (errno != 0) {
+            break;
+        }
+        char bytes[sizeof word];
+        std::memcpy(bytes, &word, sizeof word);
+        for (const char byte : bytes) {
+            if (byte == '\0' || text.size() == limit) {
+                return text;
+            }
+            text += byte;
+        }
+        address += sizeof word;
+    }
+    return text;
+}
+
+// Whether the child stands at the entry of an openat of name.
+bool opensName(pid_t pid, const std::string& name) {
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <= 0 ||
+        info.op != PTRACE_SYSCALL_INFO_ENTRY || info.entry.nr != SYS_openat) {
+        return false;
+    }
+    return childString(pid, info.entry.args[1], name.size() + 1) == name;
 }
 
 // The peak of the binary's own memory: the high-water mark of the image
@@ -404,19 +495,28 @@ long ownPeakKiB(pid_t pid) {
     return 0;
 }
 
-// A traced child stopped: at its exit, its own peak is read; any other stop
-// is a signal on its way, passed on.
-void handleStop(pid_t pid, int status, RunResult& result) {
+// A traced child stopped: at its exit, its own peak is read; at a call,
+// the awaited open is looked for, and the change made once it comes; any
+// other stop is a signal on its way, passed on.
+void handleStop(pid_t pid, int status, Trace& trace, RunResult& result) {
     if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
         result.peakKiB = ownPeakKiB(pid);
-        resume(pid, 0);
+        resume(pid, 0, trace);
         return;
     }
-    resume(pid, WSTOPSIG(status));
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+        if (trace.pending != nullptr && opensName(pid, trace.pending->name)) {
+            trace.pending->change();
+            trace.pending = nullptr;
+        }
+        resume(pid, 0, trace);
+        return;
+    }
+    resume(pid, WSTOPSIG(status), trace);
 }
 
 // Waits for the child and fills in how it ended.
-void waitFor(pid_t pid, RunResult& result) {
+void waitFor(pid_t pid, Trace& trace, RunResult& result) {
     for (;;) {
         int status = 0;
         struct rusage usage {};
@@ -427,7 +527,7 @@ void waitFor(pid_t pid, RunResult& result) {
             continue;
         }
         if (WIFSTOPPED(status)) {
-            handleStop(pid, status, result);
+            handleStop(pid, status, trace, result);
             continue;
         }
         recordEnd(status, usage, result);
@@ -441,12 +541,13 @@ std::string loadFailure(int number) {
 
 enum class Load { kFailed, kTraced, kUntraced };
 
-// With RunOptions::watchStart the child stops once exec has loaded the
-// image. An unsanitized one is then traced on to its exit, where its own
-// peak memory is read; a sanitized one, whose leak check cannot run under
-// ptrace, runs on untraced. A child that never got that far has been
-// waited for.
-Load watchLoad(pid_t pid, RunResult& result) {
+// With RunOptions::watchStart or beforeOpen the child stops once exec has
+// loaded the image. An unsanitized one is then traced on to its exit,
+// where its own peak memory is read; a sanitized one, whose leak check
+// cannot run under ptrace, runs on untraced, once the awaited open has
+// come if there is one. A child that never got that far has been waited
+// for.
+Load watchLoad(pid_t pid, Trace& trace, RunResult& result) {
     int status = 0;
     struct rusage usage {};
     while (::wait4(pid, &status, 0, &usage) < 0) {
@@ -474,20 +575,23 @@ Load watchLoad(pid_t pid, RunResult& result) {
         ::ptrace(PTRACE_DETACH, pid, nullptr, reinterpret_cast<void*>(passOn));
         return Load::kUntraced;
     }
-    if (kSanitized) {
+    trace.untilExit = !kSanitized;
+    if (trace.pending == nullptr && !trace.untilExit) {
         ::ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
         return Load::kUntraced;
     }
-    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-             reinterpret_cast<void*>(std::uintptr_t{PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL}));
-    resume(pid, 0);
+    const std::uintptr_t traceOptions = PTRACE_O_EXITKILL |
+                                        (trace.untilExit ? PTRACE_O_TRACEEXIT : 0) |
+                                        (trace.pending != nullptr ? PTRACE_O_TRACESYSGOOD : 0);
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(traceOptions));
+    resume(pid, 0, trace);
     return Load::kTraced;
 }
 
-// Reads the terminal while the child runs, passes a traced child's signals
-// on, and kills the child's process group when the time-out passes.
-// Whether it has waited for the child.
-bool supervise(pid_t pid, const RunOptions& options, OutputEnds& ends, bool traced,
+// Reads the terminal or the slow pipe while the child runs, passes a
+// traced child's stops on (handleStop), and kills the child's process
+// group when the time-out passes. Whether it has waited for the child.
+bool supervise(pid_t pid, const RunOptions& options, StreamEnds& ends, bool traced, Trace& trace,
                RunResult& result) {
     using Clock = std::chrono::steady_clock;
     const int child = options.timeout && !traced ? ::pidfd_open(pid, 0) : -1;
@@ -496,6 +600,9 @@ bool supervise(pid_t pid, const RunOptions& options, OutputEnds& ends, bool trac
     }
     const Clock::time_point deadline =
         Clock::now() + options.timeout.value_or(std::chrono::milliseconds(0));
+    std::vector<char> chunk(ends.readSize);
+    Clock::time_point nextRead = Clock::now();
+    Clock::time_point nextWrite = Clock::now();
     bool exited = false;
     bool waited = false;
     for (;;) {
@@ -509,7 +616,7 @@ bool supervise(pid_t pid, const RunOptions& options, OutputEnds& ends, bool trac
                 fail("wait4");
             }
             if (seen == pid && WIFSTOPPED(status)) {
-                handleStop(pid, status, result);
+                handleStop(pid, status, trace, result);
                 continue;
             }
             if (seen == pid) {
@@ -517,24 +624,38 @@ bool supervise(pid_t pid, const RunOptions& options, OutputEnds& ends, bool trac
                 waited = exited = true;
             }
         }
+        const Clock::time_point now = Clock::now();
+        const bool reading = ends.reader >= 0 && now >= nextRead;
+        const bool writing = ends.writer >= 0 && now >= nextWrite;
         std::vector<pollfd> watched;
-        if (ends.terminal >= 0) {
-            watched.push_back({ends.terminal, POLLIN, 0});
+        if (reading) {
+            watched.push_back({ends.reader, POLLIN, 0});
+        }
+        if (writing) {
+            watched.push_back({ends.writer, POLLOUT, 0});
         }
         if (child >= 0 && !exited) {
             watched.push_back({child, POLLIN, 0});
         }
-        if (watched.empty() && (!traced || waited)) {
+        if (ends.reader < 0 && ends.writer < 0 && watched.empty() && (!traced || waited)) {
             break;
         }
         int wait = -1;
+        const auto atMost = [&wait](long long milliseconds) {
+            const int bound = static_cast<int>(std::max<long long>(milliseconds, 0));
+            wait = wait < 0 ? bound : std::min(wait, bound);
+        };
         if (options.timeout) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            wait = static_cast<int>(std::max<long long>(left.count(), 0));
+            atMost(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
         }
         if (traced && !waited) {
-            wait = wait < 0 ? 2 : std::min(wait, 2);
+            atMost(2);
+        }
+        if (ends.reader >= 0 && !reading) {
+            atMost(std::chrono::ceil<std::chrono::milliseconds>(nextRead - now).count());
+        }
+        if (ends.writer >= 0 && !writing) {
+            atMost(std::chrono::ceil<std::chrono::milliseconds>(nextWrite - now).count());
         }
         const int ready = ::poll(watched.data(), watched.size(), wait);
         if (ready < 0 && errno != EINTR) {
@@ -554,21 +675,37 @@ bool supervise(pid_t pid, const RunOptions& options, OutputEnds& ends, bool trac
                 exited = true;
                 continue;
             }
-            // The read ends with EIO once every holder of the child's side
-            // has closed it.
-            char chunk[4096];
-            const ssize_t n = ::read(ends.terminal, chunk, sizeof chunk);
+            if (entry.fd == ends.writer) {
+                const std::size_t part = std::min(ends.toWrite.size(), ends.readSize);
+                const ssize_t n = ::write(ends.writer, ends.toWrite.data(), part);
+                if (n > 0) {
+                    ends.toWrite.remove_prefix(static_cast<std::size_t>(n));
+                    nextWrite = Clock::now() + std::chrono::milliseconds(1);
+                }
+                // All written, or the child has gone: the end of its input.
+                if (ends.toWrite.empty() || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+                    ::close(ends.writer);
+                    ends.writer = -1;
+                }
+                continue;
+            }
+            // The read ends at the end of the pipe, or with EIO once every
+            // holder of the terminal's child side has closed it.
+            const ssize_t n = ::read(ends.reader, chunk.data(), chunk.size());
             if (n > 0) {
-                result.out.append(chunk, static_cast<std::size_t>(n));
+                result.out.append(chunk.data(), static_cast<std::size_t>(n));
+                nextRead = Clock::now() + ends.readPause;
             } else if (n == 0 || errno != EINTR) {
-                ::close(ends.terminal);
-                ends.terminal = -1;
+                ::close(ends.reader);
+                ends.reader = -1;
             }
         }
     }
-    if (ends.terminal >= 0) {
-        ::close(ends.terminal);
-        ends.terminal = -1;
+    for (int* end : {&ends.reader, &ends.writer}) {
+        if (*end >= 0) {
+            ::close(*end);
+            *end = -1;
+        }
     }
     if (child >= 0) {
         ::close(child);
@@ -640,7 +777,7 @@ RunResult runCommand(const std::string& binary, const std::vector<std::string>& 
     std::vector<char*> argvPointers = pointers(argv);
     std::vector<char*> environmentPointers = pointers(environment);
     const std::vector<PreparedMount> mounts = prepareMounts(options);
-    OutputEnds ends = openOutputEnds(options.output);
+    StreamEnds ends = openStreamEnds(options);
     RunPipes pipes;
     if (::pipe2(pipes.report, O_CLOEXEC) != 0 ||
         (holdsMountsToLookInto(mounts) && ::pipe2(pipes.hold, O_CLOEXEC) != 0)) {
@@ -665,19 +802,26 @@ RunResult runCommand(const std::string& binary, const std::vector<std::string>& 
     if (ends.closedPipe[1] >= 0) {
         ::close(ends.closedPipe[1]);
     }
-    if (ends.terminal >= 0) {
-        ::close(ends.terminalChild);
+    for (const int end : {ends.childOut, ends.childIn}) {
+        if (end >= 0) {
+            ::close(end);
+        }
     }
     pid_t keeper = -1;
     readReports(pipes.report[0], result, keeper);
     ::close(pipes.report[0]);
 
-    const Load load = options.watchStart ? watchLoad(pid, result) : Load::kUntraced;
-    if (load != Load::kFailed && !supervise(pid, options, ends, load == Load::kTraced, result)) {
-        waitFor(pid, result);
+    Trace trace{options.beforeOpen ? &*options.beforeOpen : nullptr};
+    const Load load =
+        options.watchStart || options.beforeOpen ? watchLoad(pid, trace, result) : Load::kUntraced;
+    if (load != Load::kFailed &&
+        !supervise(pid, options, ends, load == Load::kTraced, trace, result)) {
+        waitFor(pid, trace, result);
     }
-    if (ends.terminal >= 0) {
-        ::close(ends.terminal);
+    for (const int end : {ends.reader, ends.writer}) {
+        if (end >= 0) {
+            ::close(end);
+        }
     }
     if (keeper > 0) {
         lookIntoMounts(keeper, mounts, result);

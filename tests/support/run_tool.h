@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,6 +23,19 @@ enum class StandardOutput {
     kClosedPipe,  // a pipe whose reading end is already closed
     kDevFull,     // /dev/full: every write fails with ENOSPC
     kTerminal,    // a pseudo-terminal the test reads
+    // A pipe of one page whose writing end is non-blocking, as an event
+    // loop that shares the pipe leaves it, and whose reader, the runner,
+    // is slow: a page a millisecond.
+    kNonBlockingPipe,
+};
+
+// A race staged exactly: once the binary asks to open the file of this
+// name (at the entry of its first openat of name, as the binary spells
+// it), the runner calls change while the binary stands still, and then
+// lets the open go on. The binary is traced from exec for it.
+struct BeforeOpen {
+    std::string name;
+    std::function<void()> change;
 };
 
 // A file system mounted for one run only: the child unshares its mount
@@ -45,6 +59,10 @@ struct RunOptions {
     std::filesystem::path directory;
     // The file standard input reads.
     std::filesystem::path input = "/dev/null";
+    // Instead: standard input as a pipe of one page whose reading end is
+    // non-blocking, as an event loop that shares the pipe leaves it, and
+    // these bytes written to it by the runner, a page a millisecond.
+    std::optional<std::string> nonBlockingInput;
     StandardOutput output = StandardOutput::kCaptured;
     std::optional<rlim_t> addressSpaceLimit;
     // RLIMIT_FSIZE: a write beyond it raises SIGXFSZ, left at its default
@@ -73,6 +91,7 @@ struct RunOptions {
     std::vector<std::string> environment = {"LC_ALL=C"};
     // Programs run before the binary, e.g. {"strace", "-o", "log"}.
     std::vector<std::string> wrapper;
+    std::optional<BeforeOpen> beforeOpen;
 };
 
 struct RunResult {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,43 @@ TEST(DisplayNameTest, TerminalTextEscapesWhatATerminalWouldActOn) {
     };
     for (const auto& [text, shown] : cases) {
         EXPECT_EQ(terminalText(text), shown) << shown;
+    }
+}
+
+// What hides or reorders the text around it without showing itself is shown
+// as its bytes: no name can pass for another, none can turn a line round.
+TEST(DisplayNameTest, TerminalTextShowsFormatCharactersAndSeparatorsAsTheirBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        // U+200B, a zero width space: x<U+200B>.bin is not x.bin.
+        {"x\xE2\x80\x8B.bin", "x\\xe2\\x80\\x8b.bin"},
+        // U+202E, the right-to-left override, and the isolates U+2066, U+2069.
+        {"evil\xE2\x80\xAEgnp.bin", "evil\\xe2\\x80\\xaegnp.bin"},
+        {"\xE2\x81\xA6x\xE2\x81\xA9", "\\xe2\\x81\\xa6x\\xe2\\x81\\xa9"},
+        // The byte-order mark, a soft hyphen, an Arabic number sign.
+        {"\xEF\xBB\xBF", "\\xef\\xbb\\xbf"},
+        {"a\xC2\xAD-", "a\\xc2\\xad-"},
+        {"\xD8\x80", "\\xd8\\x80"},
+        // The line and paragraph separators.
+        {"\xE2\x80\xA8\xE2\x80\xA9", "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"},
+        // Tags, U+E0001 and U+E007F.
+        {"\xF3\xA0\x80\x81", "\\xf3\\xa0\\x80\\x81"},
+        {"\xF3\xA0\x81\xBF", "\\xf3\\xa0\\x81\\xbf"},
+        // Their neighbours are text: U+200A (a space), U+2027, U+202F, U+2065
+        // (unassigned), U+E0080, and a combining mark.
+        {"\xE2\x80\x8A\xE2\x80\xA7\xE2\x80\xAF", "\xE2\x80\x8A\xE2\x80\xA7\xE2\x80\xAF"},
+        {"\xE2\x81\xA5\xF3\xA0\x82\x80", "\xE2\x81\xA5\xF3\xA0\x82\x80"},
+        {"e\xCC\x81", "e\xCC\x81"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(terminalText(text), shown) << shown;
+    }
+    for (const char32_t code : {0x00ADU, 0x200BU, 0x200FU, 0x202AU, 0x202EU, 0x2028U, 0x2029U,
+                                0x2066U, 0x206FU, 0xFEFFU, 0xFFFBU, 0x110BDU, 0xE0001U, 0xE0020U}) {
+        EXPECT_TRUE(hidesText(code)) << std::hex << static_cast<std::uint32_t>(code);
+    }
+    for (const char32_t code : {0x00ACU, 0x00AEU, 0x200AU, 0x2010U, 0x2027U, 0x202FU, 0x2065U,
+                                0xFEFEU, 0xFFFCU, 0xE0000U, 0xE0002U, 0xE0080U, 0x41U, 0x9BU}) {
+        EXPECT_FALSE(hidesText(code)) << std::hex << static_cast<std::uint32_t>(code);
     }
 }
 

@@ -1,6 +1,7 @@
-"""Names as the page shows them, against the commands: controls escaped as
-vantok-list's text listing escapes them, and format characters and
-separators shown as their bytes too; every name isolated from the text
+"""Names as the page shows them, against the commands: exactly as
+vantok-list's text listing shows them (vantok.terminalText, the same
+code), controls escaped, and format characters and separators shown as
+their bytes, as Python's unicodedata tells them; every name isolated from the text
 around it; the downloads that the browser renames or drops said so beside
 them, with a zip that keeps the names, against what Chromium saves; and
 piece names longer than most file systems hold, with a caveat where
@@ -25,9 +26,9 @@ DATA = CASES["good.bin"]
 
 
 def visible(text):
-    """A name as vantok-list's text listing shows it, with its format
-    characters and line and paragraph separators as the \\xNN of their
-    UTF-8 bytes."""
+    """text with its format characters and line and paragraph separators
+    as the \\xNN of their UTF-8 bytes, as vantok-list's text listing shows
+    them."""
     return "".join("".join(f"\\x{b:02x}" for b in c.encode()) if unicodedata.category(c) in ("Cf", "Zl", "Zp") else c
                    for c in text)
 
@@ -91,15 +92,19 @@ def check_shown_names(driver, disk):
     """Names with controls, direction controls and other format characters
     against vantok-list's text listing; then isolation across the page."""
     section = None
-    for name in ["ctl\x1b\t\\\u009b\u200b.bin", "iso\u2066x\u2069\ufeff\u2028.bin", EVIL]:
+    for name in ["ctl\x1b\t\\\u009b\u200b.bin", "iso\u2066x\u2069\ufeff\u2028.bin",
+                 "soft\u00adtag\U000e0041.bin", EVIL]:
         (disk / name).write_bytes(DATA)
         shown, pieces = text_listing(disk, name)
+        equal(visible(shown), shown, f"vantok-list shows the format characters of {name!r} as their bytes")
+        equal(driver.execute_script("return vantok.terminalText(arguments[0]);", name), shown,
+              f"vantok.terminalText({name!r}) against vantok-list's text listing")
         section = opened(driver, name)
         if section is None:
             continue
-        equal(text_of(section, "h2 bdi"), visible(shown), f"the heading of {name!r}")
+        equal(text_of(section, "h2 bdi"), shown, f"the heading of {name!r}")
         cells = [cell.text for cell in section.find_elements(By.CSS_SELECTOR, "tbody td:nth-child(2) bdi")]
-        equal(cells, [visible(piece) for piece in pieces], f"the piece names of {name!r}")
+        equal(cells, pieces, f"the piece names of {name!r}")
     # The last opened, EVIL, is the one the status line names.
     if section is None:
         return

@@ -60,6 +60,10 @@ int listFiles(vantok::Host& host, vantok::Console& console,
     vantok::NameList list;
     try {
         list = vantok::splitNameList(host.readToEnd(*listFile));
+    } catch (const vantok::OutOfMemoryException&) {
+        // Not the list's fault, and with no text of its own: the last-resort
+        // report's "Error: Out of memory".
+        throw;
     } catch (const vantok::Exception& error) {
         vantok::printCommandError(console, kList, vantok::displayFileError(*listFile, error.msg()));
         return 1;

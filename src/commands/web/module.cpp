@@ -183,6 +183,14 @@ int vantok_cut_run(std::size_t count, const char* names, const std::byte* bytes,
     return 1;
 }
 
+// The size bytes of text as vantok-list and vantok-join show them on a
+// terminal (terminalText), in vantok_text(): the page shows names and
+// vantok's lines by the companions' own rule.
+void vantok_terminal_text(const char* bytes, std::size_t size) {
+    startCall();
+    text = vantok::terminalText(std::string_view(bytes, size));
+}
+
 // The base name of vantok's piece files for argument, in vantok_text().
 void vantok_base(const char* argument) {
     startCall();

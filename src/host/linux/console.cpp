@@ -1,4 +1,6 @@
-// Console streams on POSIX hosts: LF line ends, writes straight to write(2).
+// Console streams on POSIX hosts: LF line ends, writes straight to write(2),
+// which wait out a full pipe that another holder made non-blocking
+// (posix::writeFully).
 #include <unistd.h>
 
 #include <span>

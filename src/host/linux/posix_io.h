@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +19,37 @@ namespace vantok::posix {
 
 inline std::uint32_t lastError() { return static_cast<std::uint32_t>(errno); }
 
+// Waits until fd is ready for events (POLLIN, POLLOUT), or has an error or
+// a hang-up that the next call reports. Returns 0 or the error code of poll.
+inline std::uint32_t waitUntilReady(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    while (::poll(&ready, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return lastError();
+        }
+    }
+    return 0;
+}
+
+// Whether a call failed only because fd, which another holder made
+// non-blocking, is not ready: no failure, the call waits and goes on.
+inline bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+
 // Reads into bytes until they are full or the file ends, into done.
-// Returns 0 or the error code of the read that failed.
+// Returns 0 or the error code of the read that failed. An empty pipe that
+// another holder made non-blocking (a standard input shared with an event
+// loop) is waited on, as a blocking one is.
 inline std::uint32_t readUpTo(int fd, std::span<std::byte> bytes, std::size_t& done) {
     done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && wouldBlock()) {
+            if (const std::uint32_t code = waitUntilReady(fd, POLLIN)) {
+                return code;
+            }
             continue;
         }
         if (got < 0) {
@@ -39,11 +64,20 @@ inline std::uint32_t readUpTo(int fd, std::span<std::byte> bytes, std::size_t& d
 }
 
 // Writes all of bytes to fd. Returns 0 or the error code of the write that
-// failed.
+// failed. A full pipe that another holder made non-blocking (an event loop
+// that shares it) refuses a write with EAGAIN: that is no failure, the
+// write waits until the pipe takes bytes and goes on, as on a blocking one.
 inline std::uint32_t writeFully(int fd, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && wouldBlock()) {
+            // A reader that has gone makes the next write fail with EPIPE.
+            if (const std::uint32_t code = waitUntilReady(fd, POLLOUT)) {
+                return code;
+            }
             continue;
         }
         if (written < 0) {

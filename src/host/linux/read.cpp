@@ -54,7 +54,11 @@ std::uint64_t SystemHost::querySize(const std::string& name) {
 
 FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     requireWellFormedName(name);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put in the container's place after the size query
+    // must not stop the run waiting for a writer; O_NOCTTY: a terminal put
+    // there never becomes the process's. Neither changes anything for a
+    // regular file, a folder or a device, which read as they always have.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         raiseFileError(*this, name, lastError());
     }
@@ -63,6 +67,12 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
         const std::uint32_t code = lastError();
         ::close(fd);
         raiseFileError(*this, name, code);
+    }
+    // The FIFO is refused with the line of a failed read, in read(2)'s
+    // words for what cannot be read as a file: EINVAL.
+    if (S_ISFIFO(status.st_mode)) {
+        ::close(fd);
+        raiseFileError(*this, name, EINVAL);
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
     const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
@@ -138,7 +148,11 @@ std::string SystemHost::readToEnd(const std::string& name) {
     if (!standardInput) {
         requireWellFormedName(name);
     }
-    const int fd = standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened to wait for a FIFO's writer, as a list from a pipe
+    // (--files0-from=<(find ...)) needs; O_NOCTTY: a terminal named here
+    // never becomes the process's.
+    const int fd =
+        standardInput ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         raiseFileError(*this, name, lastError());
     }
