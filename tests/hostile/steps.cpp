@@ -1,4 +1,5 @@
 // The folder a row sets up and the files a run leaves (harness.h).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
