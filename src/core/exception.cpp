@@ -32,21 +32,30 @@ void requireWellFormedName(std::string_view name) {
     }
 }
 
-void raiseFileError(Host& host, std::string_view name, std::uint32_t code) {
+namespace {
+
+// Raises FileException "NAME: REASON".
+[[noreturn]] void raiseFileReason(std::string_view name, std::string reason, std::uint32_t code) {
     std::string text(name);
     text += ": ";
-    text += host.systemErrorText(code);
-    throw FileException(std::move(text), code);
+    text += reason;
+    throw FileException(std::move(text), code, std::string(name), std::move(reason));
+}
+
+}  // namespace
+
+void raiseFileError(Host& host, std::string_view name, std::uint32_t code) {
+    raiseFileReason(name, host.systemErrorText(code), code);
 }
 
 void raiseUnflushedFolder(Host& host, std::string_view path, std::uint32_t code) {
-    std::string text(path);
-    text += ": rebuilt, but its folder could not be flushed to disk: ";
-    text += host.systemErrorText(code);
-    throw FileException(std::move(text), code);
+    raiseFileReason(path,
+                    "rebuilt, but its folder could not be flushed to disk: " +
+                        host.systemErrorText(code),
+                    code);
 }
 
-void raiseNotRegular(std::string_view name, FileKind kind) {
+void raiseNotRegular(std::string_view name, FileKind kind, std::uint32_t code) {
     // In the order of FileKind.
     constexpr std::string_view kKinds[] = {
         "a special file",  // kRegular: never refused
@@ -54,11 +63,10 @@ void raiseNotRegular(std::string_view name, FileKind kind) {
         "a character device", "a block device", "a symbolic link to nothing",
         "a special file",  // kOther
     };
-    std::string text(name);
-    text += ": not a regular file (";
-    text += kKinds[static_cast<std::size_t>(kind)];
-    text += ")";
-    throw FileException(std::move(text), 0);
+    std::string reason = "not a regular file (";
+    reason += kKinds[static_cast<std::size_t>(kind)];
+    reason += ")";
+    raiseFileReason(name, std::move(reason), code);
 }
 
 void raiseOpenError(std::string_view name) {
@@ -93,8 +101,9 @@ void raiseTerminalOutput() {
     throw Error("standard output is a terminal; a container is not written to it");
 }
 
-void raiseOutputExists(const std::string& output) {
-    throw Error(displayName(output) + " already exists (--force replaces it)");
+void raiseOutputExists(const std::string& output, std::uint32_t code) {
+    throw OutputExistsError(displayName(output) + " already exists (--force replaces it)", output,
+                            code);
 }
 
 void raiseConversionError(std::string_view systemText) {

@@ -44,8 +44,9 @@ void requireWellFormedName(std::string_view name);
 // survive a crash.
 [[noreturn]] void raiseUnflushedFolder(Host& host, std::string_view path, std::uint32_t code);
 
-// Raises FileException "NAME: not a regular file (a KIND)".
-[[noreturn]] void raiseNotRegular(std::string_view name, FileKind kind);
+// Raises FileException "NAME: not a regular file (a KIND)", with code the
+// platform's nearest error code for the kind, 0 where it has none.
+[[noreturn]] void raiseNotRegular(std::string_view name, FileKind kind, std::uint32_t code);
 
 // Raises OpenException "Cannot open or create file 'NAME'".
 [[noreturn]] void raiseOpenError(std::string_view name);
@@ -71,8 +72,10 @@ void requireUtf8Operand(const std::string& operand);
 // OUTPUT "-" is a terminal.
 [[noreturn]] void raiseTerminalOutput();
 
-// OUTPUT exists and may not be replaced.
-[[noreturn]] void raiseOutputExists(const std::string& output);
+// OUTPUT exists and may not be replaced: OutputExistsError, with code the
+// platform's code for an existing file. The hosts raise it, where they
+// find the file.
+[[noreturn]] void raiseOutputExists(const std::string& output, std::uint32_t code);
 
 // Raises Exception "Couldn't convert string: " and systemText, the text of
 // the conversion's own failure: a host makes it at one depth more, and

@@ -90,16 +90,19 @@ std::size_t MemoryHost::readRegularFile(const std::string& name, std::span<std::
 
 std::string MemoryHost::readToEnd(const std::string& name) { return storedFile(name); }
 
-OutputTarget MemoryHost::checkOutput(const std::string& name) {
+OutputTarget MemoryHost::checkOutput(const std::string& name, bool mayReplace) {
     requireWellFormedName(name);
-    return {name, files_.contains(name)};
+    if (!mayReplace && files_.contains(name)) {
+        raiseOutputExists(name, EEXIST);
+    }
+    return {name};
 }
 
 void MemoryHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                                  bool mayReplace) {
     requireWellFormedName(path);
     if (!mayReplace && files_.contains(path)) {
-        raiseFileError(*this, path, EEXIST);
+        raiseOutputExists(path, EEXIST);
     }
     files_[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     reportedSizes_.erase(path);
