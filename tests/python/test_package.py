@@ -68,6 +68,11 @@ GOOD_USE = """\
         vantok.join("a", "-")
     except vantok.JoinError as error:
         code: int | None = error.errno
+        reason: str | None = error.strerror
+        named: str | None = error.filename
+        caught: OSError = error
+    except FileNotFoundError as missing:
+        also: int | None = missing.errno
     limit: int = vantok.READ_LIMIT
     version: str = vantok.__version__ + vantok.base_name("d.x/a.bin")
 """
