@@ -98,6 +98,22 @@ public:
     using Exception::Exception;
 };
 
+// vantok-join's output exists and may not be replaced, whether it was
+// there before the join or appeared while the container was written: text
+// "OUTPUT already exists (--force replaces it)". file is the output as
+// given, errorCode the platform's code for an existing file.
+class OutputExistsError : public Error {
+public:
+    OutputExistsError(std::string msg, std::string file, std::uint32_t errorCode)
+        : Error(std::move(msg)), file_(std::move(file)), errorCode_(errorCode) {}
+    const std::string& file() const noexcept { return file_; }
+    std::uint32_t errorCode() const noexcept { return errorCode_; }
+
+private:
+    std::string file_;
+    std::uint32_t errorCode_;
+};
+
 // A bounds check failed: the module and the check's fixed tag. Its msg
 // reads "ArrayBoundsError vantok(28)".
 class ArrayBoundsError : public Error {
@@ -113,16 +129,25 @@ private:
 };
 
 // A file operation that takes a name failed: the size query, the whole-file
-// read, or writing a whole file. The text is the name, ": " and the
-// platform's description of errorCode.
+// read, or writing a whole file. The text is the name as shown, ": " and
+// reason, the platform's description of errorCode or the host's own for a
+// file it refuses by its kind. file is the name as given; errorCode is the
+// platform's code for the failure, 0 where it has none.
 class FileException : public Exception {
 public:
-    FileException(std::string msg, std::uint32_t errorCode)
-        : Exception(std::move(msg)), errorCode_(errorCode) {}
+    FileException(std::string msg, std::uint32_t errorCode, std::string file, std::string reason)
+        : Exception(std::move(msg)),
+          errorCode_(errorCode),
+          file_(std::move(file)),
+          reason_(std::move(reason)) {}
     std::uint32_t errorCode() const noexcept { return errorCode_; }
+    const std::string& file() const noexcept { return file_; }
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     std::uint32_t errorCode_;
+    std::string file_;
+    std::string reason_;
 };
 
 // A name that is not well-formed UTF-8; index is where the bad sequence begins.
@@ -229,7 +254,6 @@ enum class FileKind {
 // name is a symbolic link to a regular file.
 struct OutputTarget {
     std::string path;
-    bool exists = false;
 };
 
 // A file or the place of one, for telling whether two names are one file.
@@ -400,8 +424,10 @@ public:
 
     // Where writeFileSafely must put a file meant for name (OutputTarget).
     // Raises FileException "NAME: not a regular file (...)" when name is a
-    // directory, a device, a FIFO, a socket or a dangling symbolic link.
-    virtual OutputTarget checkOutput(const std::string& name) = 0;
+    // directory, a device, a FIFO, a socket or a dangling symbolic link, and
+    // OutputExistsError (raiseOutputExists) when it is a file that exists
+    // and mayReplace is false.
+    virtual OutputTarget checkOutput(const std::string& name, bool mayReplace) = 0;
 
     // Makes path a file holding exactly bytes, or leaves everything as it
     // was: the bytes go to a new file in path's folder, which is put on the
@@ -413,8 +439,9 @@ public:
     // signal. Unless mayReplace, an existing path is never replaced, not
     // even one that appears meanwhile, except on a file system without hard
     // links or an atomic no-replace rename, where it is checked just before
-    // the rename. Any failure removes the new file and raises FileException
-    // for path; a failure of the folder's flush alone raises
+    // the rename; a path found existing then raises OutputExistsError. Any
+    // failure removes the new file and raises FileException for path, or
+    // that error; a failure of the folder's flush alone raises
     // raiseUnflushedFolder's.
     virtual void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                                  bool mayReplace) = 0;
@@ -505,11 +532,22 @@ protected:
     ~TemporaryFileWatch() = default;
 };
 
+// What a system host loads to give the system's error texts: on Linux the
+// user's locale, read from its files. A host loads its own when it first
+// needs a text; a program that makes many hosts, a host for each call,
+// loads it once instead (loadSystemErrorTexts) and gives it to each. It
+// does not change once loaded, so any number of hosts on any threads may
+// share it.
+class SystemErrorTexts;
+std::shared_ptr<const SystemErrorTexts> loadSystemErrorTexts();
+
 // A new host on the system's own files and standard streams. watch, when
 // given, is told of every temporary file; a command's process gives the
-// one that removes it on SIGINT, SIGTERM and SIGHUP. Hosts share nothing:
-// each thread may make its own.
-std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch = nullptr);
+// one that removes it on SIGINT, SIGTERM and SIGHUP. errorTexts, when
+// given, are the error texts it uses. Hosts share nothing else: each
+// thread may make its own.
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch = nullptr,
+                                     std::shared_ptr<const SystemErrorTexts> errorTexts = nullptr);
 
 // A host that keeps files and console output in memory: the browser's
 // host, which holds the files a page hands over, and the one the fuzz
@@ -546,7 +584,7 @@ public:
                                 FileStamp& stamp) override;
     FileStamp stampFile(const std::string& name) override;
     std::string readToEnd(const std::string& name) override;
-    OutputTarget checkOutput(const std::string& name) override;
+    OutputTarget checkOutput(const std::string& name, bool mayReplace) override;
     void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                          bool mayReplace) override;
     std::unique_ptr<FileLookup> startLookup() override;
@@ -662,7 +700,10 @@ struct CutOutcome {
 // caller may tell one file's line from the next.
 class CutObserver {
 public:
-    virtual void fileDone(const CutOutcome& outcome) noexcept = 0;
+    // Whether the run goes on to the next file after this one.
+    enum class Next { kGoOn, kStop };
+
+    virtual Next fileDone(const CutOutcome& outcome) noexcept = 0;
 
 protected:
     CutObserver() = default;
@@ -676,7 +717,8 @@ protected:
 // console ("length too short!", or "catch " and the failure's msg). The
 // run goes on after each file's failure; memory that runs out is reported
 // as OutOfMemoryException is, whether the allocation raised it or
-// std::bad_alloc. observer, if given, is told as each file is done.
+// std::bad_alloc. observer, if given, is told as each file is done, and
+// the run ends there, before the next file, when it answers kStop.
 // Returns 0. Raises ArrayBoundsError 7 when args holds no entry at all,
 // and whatever is raised while a "catch " line is formed.
 int runArguments(Host& host, Console& console, std::span<const std::string> args,

@@ -32,39 +32,49 @@ void requireWellFormedName(std::string_view name) {
     }
 }
 
-void raiseFileError(Host& host, std::string_view name, std::uint32_t code) {
+namespace {
+
+// Raises FileException "NAME: REASON".
+[[noreturn]] void raiseFileReason(std::string_view name, std::string reason, std::uint32_t code) {
     std::string text(name);
     text += ": ";
-    text += host.systemErrorText(code);
-    throw FileException(std::move(text), code);
+    text += reason;
+    throw FileException(std::move(text), code, std::string(name), std::move(reason));
+}
+
+}  // namespace
+
+void raiseFileError(Host& host, std::string_view name, std::uint32_t code) {
+    raiseFileReason(name, host.systemErrorText(code), code);
 }
 
 void raiseUnflushedFolder(Host& host, std::string_view path, std::uint32_t code) {
-    std::string text(path);
-    text += ": rebuilt, but its folder could not be flushed to disk: ";
-    text += host.systemErrorText(code);
-    throw FileException(std::move(text), code);
+    raiseFileReason(path,
+                    "rebuilt, but its folder could not be flushed to disk: " +
+                        host.systemErrorText(code),
+                    code);
 }
 
-void raiseFlaggedFolder(std::string_view path, bool immutable) {
-    std::string text(path);
-    text += immutable ? ": its folder is immutable (no file in it may be added, renamed or removed)"
-                      : ": its folder is append-only (no file in it may be renamed or removed)";
-    throw FileException(std::move(text), 0);
+void raiseFlaggedFolder(std::string_view path, bool immutable, std::uint32_t code) {
+    raiseFileReason(path,
+                    immutable ? "its folder is immutable (no file in it may be added, renamed or "
+                                "removed)"
+                              : "its folder is append-only (no file in it may be renamed or "
+                                "removed)",
+                    code);
 }
 
 void raiseTemporaryLeft(Host& host, std::string_view path, std::uint32_t code,
                         std::string_view temporary, std::uint32_t removal) {
-    std::string text(path);
-    text += code == 0 ? ": rebuilt, but" : ": " + host.systemErrorText(code) + ";";
-    text += " the temporary file ";
-    text += temporary;
-    text += " beside it could not be removed: ";
-    text += host.systemErrorText(removal);
-    throw FileException(std::move(text), code != 0 ? code : removal);
+    std::string reason = code == 0 ? "rebuilt, but" : host.systemErrorText(code) + ";";
+    reason += " the temporary file ";
+    reason += temporary;
+    reason += " beside it could not be removed: ";
+    reason += host.systemErrorText(removal);
+    raiseFileReason(path, std::move(reason), code != 0 ? code : removal);
 }
 
-void raiseNotRegular(std::string_view name, FileKind kind) {
+void raiseNotRegular(std::string_view name, FileKind kind, std::uint32_t code) {
     // In the order of FileKind.
     constexpr std::string_view kKinds[] = {
         "a special file",  // kRegular: never refused
@@ -72,17 +82,14 @@ void raiseNotRegular(std::string_view name, FileKind kind) {
         "a character device", "a block device", "a symbolic link to nothing",
         "a special file",  // kOther
     };
-    std::string text(name);
-    text += ": not a regular file (";
-    text += kKinds[static_cast<std::size_t>(kind)];
-    text += ")";
-    throw FileException(std::move(text), 0);
+    std::string reason = "not a regular file (";
+    reason += kKinds[static_cast<std::size_t>(kind)];
+    reason += ")";
+    raiseFileReason(name, std::move(reason), code);
 }
 
 void raiseChangedWhileRead(std::string_view name) {
-    std::string text(name);
-    text += ": file changed as we read it";
-    throw FileException(std::move(text), 0);
+    raiseFileReason(name, "file changed as we read it", 0);
 }
 
 void raiseOpenError(std::string_view name) {
@@ -117,8 +124,9 @@ void raiseTerminalOutput() {
     throw Error("standard output is a terminal; a container is not written to it");
 }
 
-void raiseOutputExists(const std::string& output) {
-    throw Error(displayName(output) + " already exists (--force replaces it)");
+void raiseOutputExists(const std::string& output, std::uint32_t code) {
+    throw OutputExistsError(displayName(output) + " already exists (--force replaces it)", output,
+                            code);
 }
 
 void raiseConversionError(std::string_view systemText) {

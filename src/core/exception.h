@@ -47,8 +47,9 @@ void requireWellFormedName(std::string_view name);
 // Raises FileException "PATH: its folder is append-only (no file in it may
 // be renamed or removed)", or when immutable "PATH: its folder is immutable
 // (no file in it may be added, renamed or removed)": the folder's file
-// flags forbid putting a new file at path.
-[[noreturn]] void raiseFlaggedFolder(std::string_view path, bool immutable);
+// flags forbid putting a new file at path; code is the error that the
+// rename or the removal would have met.
+[[noreturn]] void raiseFlaggedFolder(std::string_view path, bool immutable, std::uint32_t code);
 
 // Raises FileException for path when its temporary file, temporary in
 // path's folder, could not be removed (removal: why): "PATH: SYSTEM TEXT;
@@ -58,8 +59,9 @@ void requireWellFormedName(std::string_view name);
 [[noreturn]] void raiseTemporaryLeft(Host& host, std::string_view path, std::uint32_t code,
                                      std::string_view temporary, std::uint32_t removal);
 
-// Raises FileException "NAME: not a regular file (a KIND)".
-[[noreturn]] void raiseNotRegular(std::string_view name, FileKind kind);
+// Raises FileException "NAME: not a regular file (a KIND)", with code the
+// platform's nearest error code for the kind, 0 where it has none.
+[[noreturn]] void raiseNotRegular(std::string_view name, FileKind kind, std::uint32_t code);
 
 // Raises FileException "NAME: file changed as we read it": a piece's stamp
 // (size, change time) once all pieces were read was not the one it had
@@ -90,8 +92,10 @@ void requireUtf8Operand(const std::string& operand);
 // OUTPUT "-" is a terminal.
 [[noreturn]] void raiseTerminalOutput();
 
-// OUTPUT exists and may not be replaced.
-[[noreturn]] void raiseOutputExists(const std::string& output);
+// OUTPUT exists and may not be replaced: OutputExistsError, with code the
+// platform's code for an existing file. The hosts raise it, where they
+// find the file.
+[[noreturn]] void raiseOutputExists(const std::string& output, std::uint32_t code);
 
 // Raises Exception "Couldn't convert string: " and systemText, the text of
 // the conversion's own failure: a host makes it at one depth more, and

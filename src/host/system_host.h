@@ -14,7 +14,7 @@ namespace vantok::system {
 
 class SystemHost final : public Host {
 public:
-    explicit SystemHost(TemporaryFileWatch* watch) noexcept;
+    SystemHost(TemporaryFileWatch* watch, std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept;
     SystemHost(const SystemHost&) = delete;
     SystemHost& operator=(const SystemHost&) = delete;
     ~SystemHost() override;
@@ -29,7 +29,7 @@ public:
                                 FileStamp& stamp) override;
     FileStamp stampFile(const std::string& name) override;
     std::string readToEnd(const std::string& name) override;
-    OutputTarget checkOutput(const std::string& name) override;
+    OutputTarget checkOutput(const std::string& name, bool mayReplace) override;
     void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                          bool mayReplace) override;
     std::unique_ptr<FileLookup> startLookup() override;
@@ -41,16 +41,13 @@ public:
     bool writeStandardError(std::string_view bytes) noexcept override;
 
 private:
-    // What the system's error texts need, made when the first is asked for
-    // (on Linux the user's locale, which this host loads for itself, so
-    // that a run which prints none opens no locale file); each system's
-    // error_text.cpp defines it.
-    struct ErrorTexts;
-
     // Told of every temporary file, where the system has signals to remove
     // it on.
     TemporaryFileWatch* watch_;
-    std::unique_ptr<ErrorTexts> errorTexts_;
+    // What the system's error texts need, as given or loaded when the
+    // first is asked for, so that a run which prints none opens no locale
+    // file; each system's error_text.cpp defines it.
+    std::shared_ptr<const SystemErrorTexts> errorTexts_;
 };
 
 }  // namespace vantok::system

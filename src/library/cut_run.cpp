@@ -30,8 +30,8 @@ int runArguments(Host& host, Console& console, std::span<const std::string> args
         if (outcome.line) {
             console.printLine(*outcome.line);
         }
-        if (observer != nullptr) {
-            observer->fileDone(outcome);
+        if (observer != nullptr && observer->fileDone(outcome) == CutObserver::Next::kStop) {
+            break;
         }
     }
     return 0;

@@ -33,7 +33,7 @@ class KeptOutcomes final : public CutObserver {
 public:
     explicit KeptOutcomes(const MemoryHost& host) : host_(host) {}
 
-    void fileDone(const CutOutcome& outcome) noexcept override {
+    Next fileDone(const CutOutcome& outcome) noexcept override {
         try {
             CutInMemory& cut = cuts.emplace_back();
             cut.line = outcome.line;
@@ -44,6 +44,7 @@ public:
         } catch (const std::bad_alloc&) {
             short_ = true;
         }
+        return Next::kGoOn;
     }
 
     // Raises OutOfMemoryException when an outcome could not be kept.

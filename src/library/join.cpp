@@ -21,7 +21,8 @@ auto showingName(const std::string& name, FileCall fileCall) {
     try {
         return fileCall();
     } catch (const FileException& error) {
-        throw FileException(displayFileError(name, error.msg()), error.errorCode());
+        throw FileException(displayFileError(name, error.msg()), error.errorCode(), error.file(),
+                            error.reason());
     }
 }
 
@@ -105,10 +106,8 @@ void joinFiles(Host& host, Console& console, const std::string& base, const std:
         console.writeBinaryOutput(container);
         return;
     }
-    const OutputTarget target = showingName(output, [&] { return host.checkOutput(output); });
-    if (target.exists && !mayReplace) {
-        raiseOutputExists(output);
-    }
+    const OutputTarget target =
+        showingName(output, [&] { return host.checkOutput(output, mayReplace); });
     showingName(target.path,
                 [&] { host.writeFileSafely(target.path, container, mayReplace); });
 }

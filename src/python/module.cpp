@@ -1,10 +1,14 @@
 // vantok for Python: the module vantok._vantok, which the package vantok
 // re-exports. Each call is one run of a command (vantok, vantok-list,
 // vantok-join) on a system host and a console of its own, or one of the
-// runs in memory, with the GIL released while the library works; the
-// module keeps no state but the JoinError class, so any number of threads
-// may call it at once. A listing comes back as the package's Listing
-// (vantok/_listing.py), filled from the library's values.
+// runs in memory, with the GIL released while the library works. The
+// module keeps one thing for its life: the system's error texts (the
+// user's locale), loaded once when it is imported and handed to each
+// call's host, which only reads them, so any number of threads may call it
+// at once. A listing comes back as the package's Listing
+// (vantok/_listing.py), filled from the library's values, and a join's
+// refusal as its JoinError (vantok/_errors.py). The package's functions
+// (vantok/__init__.py) call these with their arguments as given.
 //
 // Names go to the library as the bytes the command line would give it:
 // os.fspath, then os.fsencode for a str (surrogateescape, so that a name
@@ -69,8 +73,68 @@ private:
     bool short_ = false;
 };
 
-// The class of a join's refusal, made once when the module is imported.
-PyObject* joinErrorClass = nullptr;
+// What every call's system host uses for its error texts, loaded when the
+// module is imported; only read after that, and released at the process's
+// end, after every call.
+std::shared_ptr<const vantok::SystemErrorTexts> errorTexts;
+
+// The ident of Python's main thread, the only one that runs signal
+// handlers.
+unsigned long mainThread = 0;
+
+std::unique_ptr<vantok::Host> systemHost() { return vantok::makeSystemHost(nullptr, errorTexts); }
+
+// Python's signal handlers, run between the files of a call made on the
+// main thread, so that Ctrl-C stops a long call there: what a handler
+// raises (KeyboardInterrupt for SIGINT) is kept, the run is told to stop,
+// and the call raises it once the run is over, with the results of the
+// files done so far as its attribute results. Made and ended with the
+// GIL held; pending() is asked without it.
+class SignalCheck {
+public:
+    SignalCheck() noexcept : watching_(PyThread_get_thread_ident() == mainThread) {}
+    SignalCheck(const SignalCheck&) = delete;
+    SignalCheck& operator=(const SignalCheck&) = delete;
+    ~SignalCheck() {
+        Py_XDECREF(type_);
+        Py_XDECREF(value_);
+        Py_XDECREF(traceback_);
+    }
+
+    // Runs the handlers of the signals that have arrived, the GIL taken for
+    // it; whether one has raised, now or before.
+    bool pending() noexcept {
+        if (!watching_ || type_ != nullptr) {
+            return type_ != nullptr;
+        }
+        const PyGILState_STATE state = PyGILState_Ensure();
+        if (PyErr_CheckSignals() != 0) {
+            PyErr_Fetch(&type_, &value_, &traceback_);
+            PyErr_NormalizeException(&type_, &value_, &traceback_);
+        }
+        PyGILState_Release(state);
+        return type_ != nullptr;
+    }
+
+    // Raises what a handler raised, results attached, if one did.
+    void raiseIfPending(const py::list& results) {
+        if (type_ == nullptr) {
+            return;
+        }
+        if (value_ != nullptr && PyObject_SetAttrString(value_, "results", results.ptr()) != 0) {
+            throw py::error_already_set();
+        }
+        PyErr_Restore(std::exchange(type_, nullptr), std::exchange(value_, nullptr),
+                      std::exchange(traceback_, nullptr));
+        throw py::error_already_set();
+    }
+
+private:
+    bool watching_;
+    PyObject* type_ = nullptr;
+    PyObject* value_ = nullptr;
+    PyObject* traceback_ = nullptr;
+};
 
 [[noreturn]] void raiseMemoryError() {
     PyErr_NoMemory();
@@ -298,37 +362,49 @@ private:
 
 py::list listFiles(const py::args& paths) {
     const std::vector<std::string> names = nameList(paths, "vantok.list");
+    SignalCheck signals;
     const std::vector<vantok::Listing> listings = libraryCall([&] {
         const py::gil_scoped_release release;
-        const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+        const std::unique_ptr<vantok::Host> host = systemHost();
         vantok::ListingRun run(*host, names);
         std::vector<vantok::Listing> found;
         found.reserve(names.size());
-        while (!run.done()) {
+        while (!run.done() && !signals.pending()) {
             found.push_back(run.next());
         }
         return found;
     });
     const ListingObjects objects(names);
     py::list result;
-    for (const vantok::Listing& listing : listings) {
-        result.append(objects.listing(listing));
+    try {
+        for (const vantok::Listing& listing : listings) {
+            result.append(objects.listing(listing));
+        }
+    } catch (const py::error_already_set& error) {
+        // Python code makes the values, and a signal's handler may raise
+        // there too: the values made so far go with what it raised.
+        error.value().attr("results") = result;
+        throw;
     }
+    signals.raiseIfPending(result);
     return result;
 }
 
-// Each file's line in a cut, as the run tells it after each file.
+// Each file's line in a cut, as the run tells it after each file; the run
+// stops there when a signal's handler has raised.
 class KeptLines final : public vantok::CutObserver {
 public:
-    void fileDone(const vantok::CutOutcome& outcome) noexcept override {
-        if (!outcome.line) {
-            return;
+    explicit KeptLines(SignalCheck& signals) noexcept : signals_(signals) {}
+
+    Next fileDone(const vantok::CutOutcome& outcome) noexcept override {
+        if (outcome.line) {
+            try {
+                lines.push_back(*outcome.line);
+            } catch (const std::bad_alloc&) {
+                short_ = true;
+            }
         }
-        try {
-            lines.push_back(*outcome.line);
-        } catch (const std::bad_alloc&) {
-            short_ = true;
-        }
+        return signals_.pending() ? Next::kStop : Next::kGoOn;
     }
 
     // Raises OutOfMemoryException when a line could not be kept.
@@ -341,6 +417,7 @@ public:
     std::vector<std::string> lines;
 
 private:
+    SignalCheck& signals_;
     bool short_ = false;
 };
 
@@ -348,14 +425,15 @@ py::list cutFiles(const py::args& paths) {
     std::vector<std::string> args = {"vantok"};
     const std::vector<std::string> names = nameList(paths, "vantok.cut");
     args.insert(args.end(), names.begin(), names.end());
+    SignalCheck signals;
     std::vector<std::string> lines = libraryCall([&] {
         const py::gil_scoped_release release;
-        const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+        const std::unique_ptr<vantok::Host> host = systemHost();
         // The lines come from the run's outcomes; the console's copy of
         // them is not kept.
         KeptStreams streams;
         vantok::Console console(streams);
-        KeptLines kept;
+        KeptLines kept(signals);
         vantok::runArguments(*host, console, args, &kept);
         kept.requireKept();
         return std::move(kept.lines);
@@ -364,18 +442,33 @@ py::list cutFiles(const py::args& paths) {
     for (const std::string& line : lines) {
         result.append(decoded(line));
     }
+    signals.raiseIfPending(result);
     return result;
 }
 
+// code as Python's errno, None for 0, which stands for none.
+py::object errnoOf(std::uint32_t code) {
+    return code != 0 ? py::object(py::int_(code)) : py::object(py::none());
+}
+
+// A join's refusal as the package's JoinError(text, errno, strerror,
+// filename): an existing output with errno EEXIST and a text that names
+// the argument force=True, a file's failure with the file, its error code
+// and its reason, and the rest with vantok-join's text alone.
 [[noreturn]] void raiseJoinError(const vantok::Exception& error) {
-    const py::object instance =
-        py::reinterpret_borrow<py::object>(joinErrorClass)(decoded(error.displayText()));
-    const auto* fileError = dynamic_cast<const vantok::FileException*>(&error);
-    // A file the join refuses by its kind carries no system error: code 0.
-    instance.attr("errno") = fileError != nullptr && fileError->errorCode() != 0
-                                 ? py::object(py::int_(static_cast<int>(fileError->errorCode())))
-                                 : py::object(py::none());
-    PyErr_SetObject(joinErrorClass, instance.ptr());
+    const py::object joinError = py::module_::import("vantok._errors").attr("JoinError");
+    py::object instance;
+    if (const auto* exists = dynamic_cast<const vantok::OutputExistsError*>(&error)) {
+        instance = joinError(
+            decoded(vantok::displayName(exists->file()) + " already exists (force=True replaces it)"),
+            errnoOf(exists->errorCode()), py::str("already exists"), decoded(exists->file()));
+    } else if (const auto* fileError = dynamic_cast<const vantok::FileException*>(&error)) {
+        instance = joinError(decoded(fileError->msg()), errnoOf(fileError->errorCode()),
+                             decoded(fileError->reason()), decoded(fileError->file()));
+    } else {
+        instance = joinError(decoded(error.displayText()));
+    }
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(instance.ptr())), instance.ptr());
     throw py::error_already_set();
 }
 
@@ -434,7 +527,7 @@ void joinFiles(const py::object& baseValue, const py::object& outputValue, const
     }
     const std::string container = joinCall([&] {
         const py::gil_scoped_release release;
-        const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+        const std::unique_ptr<vantok::Host> host = systemHost();
         KeptStreams streams(terminal);
         vantok::Console console(streams);
         vantok::joinFiles(*host, console, base, output, mayReplace);
@@ -517,67 +610,26 @@ py::str baseNameOf(const py::object& nameValue) {
 }  // namespace
 
 PYBIND11_MODULE(_vantok, module) {
-    // The docstrings below begin with the signatures, as the stub has them.
+    // The package's functions carry the signatures and the documentation.
     py::options options;
     options.disable_function_signatures();
 
-    module.doc() = "The vantok commands' runs, for the package vantok, which re-exports them.";
+    module.doc() = "The vantok commands' runs, for the package vantok, which calls them.";
     module.attr("__version__") = VANTOK_VERSION;
     module.attr("READ_LIMIT") = vantok::kContainerReadLimit;
 
-    const py::dict attributes;
-    attributes["errno"] = py::none();
-    joinErrorClass = PyErr_NewExceptionWithDoc(
-        "vantok.JoinError",
-        "A join refused or failed. str(error) is exactly what vantok-join prints\n"
-        "after \"vantok-join: \"; errno is the system's error number when the\n"
-        "system refused a file, None for vantok-join's own refusals.",
-        PyExc_Exception, attributes.ptr());
-    if (joinErrorClass == nullptr) {
-        throw py::error_already_set();
-    }
-    module.add_object("JoinError", py::handle(joinErrorClass));
+    errorTexts = vantok::loadSystemErrorTexts();
+    mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
-    module.def("list", &listFiles,
-               "list(*paths) -> list[Listing]\n\n"
-               "What vantok would do with each file, as one dry run that writes nothing:\n"
-               "a Listing for each path, whose to_dict() is json.loads of the line that\n"
-               "vantok-list --json prints for it. A later path that names an earlier\n"
-               "one's piece is read as that piece would be.");
-    module.def("cut", &cutFiles,
-               "cut(*paths) -> list[str]\n\n"
-               "Runs vantok over the paths, in order, writing the same piece files:\n"
-               "returns the lines it prints, each without its line end (a name's own\n"
-               "line feed stays in its line). A file cut without failure prints none.");
-    module.def("join", &joinFiles, py::arg("base"), py::arg("output"), py::arg("force") = false,
-               "join(base, output, force=False) -> None\n\n"
-               "Rebuilds the container from the piece files BASE.000 to BASE.017 and\n"
-               "writes it to OUTPUT as vantok-join does: whole or not at all, an existing\n"
-               "OUTPUT replaced only with force=True. Raises JoinError, whose text is\n"
-               "what vantok-join prints after \"vantok-join: \". OUTPUT '-' writes the\n"
-               "container to sys.stdout.buffer, refused (JoinError) when sys.stdout is\n"
-               "a terminal.");
-    module.def("list_bytes", &listBytes, py::arg("name"), py::arg("data"),
-               py::arg("size") = py::none(),
-               "list_bytes(name, data, size=None) -> Listing\n\n"
-               "list() of one file NAME holding data, no file touched: the page's\n"
-               "vantok.list. For a file larger than READ_LIMIT, data may be its first\n"
-               "READ_LIMIT bytes and size its size.");
-    module.def("cut_bytes", &cutBytes, py::arg("name"), py::arg("data"),
-               py::arg("size") = py::none(),
-               "cut_bytes(name, data, size=None) -> tuple[str | None, list[tuple[str, bytes]]]\n\n"
-               "What vantok NAME does with a file holding data, no file touched: the\n"
-               "line it prints (None when it prints none) and the files it writes, in\n"
-               "the order it opens them, as (name, bytes); a piece the cut fails on is\n"
-               "there, empty. The page's vantok.cut; size as for list_bytes.");
+    module.def("list", &listFiles, "vantok.list's run.");
+    module.def("cut", &cutFiles, "vantok.cut's run.");
+    module.def("join", &joinFiles, py::arg("base"), py::arg("output"), py::arg("force"),
+               "vantok.join's run.");
+    module.def("list_bytes", &listBytes, py::arg("name"), py::arg("data"), py::arg("size"),
+               "vantok.list_bytes's run.");
+    module.def("cut_bytes", &cutBytes, py::arg("name"), py::arg("data"), py::arg("size"),
+               "vantok.cut_bytes's run.");
     module.def("join_bytes", &joinBytes, py::arg("pieces"), py::arg("base"),
-               "join_bytes(pieces, base) -> bytes\n\n"
-               "The container that vantok-join BASE OUTPUT writes from the 24 pieces\n"
-               "(bytes-like, piece k being BASE's piece file k), no file touched, or\n"
-               "JoinError naming BASE's pieces as vantok-join does. The page's\n"
-               "vantok.join; it passes base_name of the container's name as base.");
-    module.def("base_name", &baseNameOf, py::arg("name"),
-               "base_name(name) -> str\n\n"
-               "The base of the piece files that vantok writes for name: its text\n"
-               "before the first '.', wherever that stands ('d.x/a.bin' gives 'd').");
+               "vantok.join_bytes's run.");
+    module.def("base_name", &baseNameOf, py::arg("name"), "vantok.base_name's work.");
 }

@@ -13,8 +13,24 @@ _Outcome = Literal["cut", "too short", "fails"]
 __version__: str
 READ_LIMIT: int
 
-class JoinError(Exception):
-    errno: int | None
+# A JoinError with an error number is also an instance of the OSError
+# subclass that Python makes for it (FileNotFoundError for ENOENT).
+class JoinError(OSError):
+    errno: int | None  # type: ignore[assignment]
+    strerror: str | None  # type: ignore[assignment]
+    filename: str | None
+    def __new__(
+        cls, text: str, errno: int | None = None, strerror: str | None = None,
+        filename: str | None = None
+    ) -> JoinError: ...
+    def __init__(
+        self, text: str, errno: int | None = None, strerror: str | None = None,
+        filename: str | None = None
+    ) -> None: ...
+
+# What a signal's handler raised (KeyboardInterrupt for Ctrl-C) when it
+# stopped list or cut between two files carries results: what the call
+# would have returned for the files done.
 
 @dataclass(frozen=True)
 class Piece:

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Fallback>& row) { return std::string(row.param.title); });
 
 TEST_F(JoinOutputTest, NoReplaceStillRefusesAFileThatAppearedAfterTheCheck) {
-    // The file appears between the check and the link: the link refuses it.
+    // The file appears between the check and the link: the link refuses it,
+    // with the refusal of a file that was there before.
     std::vector<TracedCall> calls;
     traced({"p", "out.bin"}, {}, &calls);
     fs::remove(dir / "out.bin");
@@ -73,7 +74,7 @@ TEST_F(JoinOutputTest, NoReplaceStillRefusesAFileThatAppearedAfterTheCheck) {
     }
     ASSERT_EQ(linkat, 1U);
     const RunResult result = traced({"p", "out.bin"}, {"-e", "inject=linkat:error=EEXIST:when=1"});
-    EXPECT_EQ(result.err, "vantok-join: out.bin: File exists\n");
+    EXPECT_EQ(result.err, "vantok-join: out.bin already exists (--force replaces it)\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(othersThanPieces().empty());
 }

@@ -57,8 +57,8 @@ public:
     }
     void closeHandle(vantok::FileHandle handle) noexcept override { inner_.closeHandle(handle); }
     std::string readToEnd(const std::string& name) override { return inner_.readToEnd(name); }
-    vantok::OutputTarget checkOutput(const std::string& name) override {
-        return inner_.checkOutput(name);
+    vantok::OutputTarget checkOutput(const std::string& name, bool mayReplace) override {
+        return inner_.checkOutput(name, mayReplace);
     }
     void writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                          bool mayReplace) override {

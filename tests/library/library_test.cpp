@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,87 @@ TEST(LibraryTest, RunsOnTheSystemsFilesWithItsOwnConsole) {
     } catch (const vantok::Exception& error) {
         EXPECT_EQ(error.displayText(), (dir / "j.bin").string() + " already exists (--force replaces it)");
     }
+}
+
+// A join's refusals as values: the file, the reason after its name and the
+// error number, on hosts that share error texts loaded once.
+TEST(LibraryTest, JoinRefusalsCarryTheirFileReasonAndErrorNumber) {
+    const vantok::testing::TempDir dir;
+    const std::string container = makeContainer(risingEnds(300), 300);
+    vantok::testing::writeFile(dir / "c.bin", container);
+    const std::shared_ptr<const vantok::SystemErrorTexts> texts = vantok::loadSystemErrorTexts();
+    KeptStreams streams;
+    vantok::Console console(streams);
+    const std::vector<std::string> args = {"vantok", (dir / "c.bin").string()};
+    vantok::runArguments(*vantok::makeSystemHost(nullptr, texts), console, args);
+    vantok::testing::writeFile(dir / "j.bin", "old");
+    std::filesystem::create_directory(dir / "folder");
+    const std::string piece = (dir / "c.007").string();
+
+    struct Refusal {
+        std::string output;
+        bool mayReplace;
+        std::string file;
+        std::string reason;  // empty: OutputExistsError
+        std::uint32_t code;
+    };
+    const std::string folder = (dir / "folder").string();
+    const std::string existing = (dir / "j.bin").string();
+    const Refusal refusals[] = {
+        {folder, true, folder, "not a regular file (a directory)", EISDIR},
+        {existing, false, existing, "", EEXIST},
+    };
+    for (const Refusal& refusal : refusals) {
+        try {
+            vantok::joinFiles(*vantok::makeSystemHost(nullptr, texts), console,
+                              (dir / "c").string(), refusal.output, refusal.mayReplace);
+            ADD_FAILURE() << refusal.output << " taken";
+        } catch (const vantok::OutputExistsError& error) {
+            EXPECT_EQ(refusal.reason, "");
+            EXPECT_EQ(error.file(), refusal.file);
+            EXPECT_EQ(error.errorCode(), refusal.code);
+        } catch (const vantok::FileException& error) {
+            EXPECT_EQ(error.file(), refusal.file);
+            EXPECT_EQ(error.reason(), refusal.reason);
+            EXPECT_EQ(error.errorCode(), refusal.code);
+        }
+    }
+    std::filesystem::remove(piece);
+    try {
+        vantok::joinFiles(*vantok::makeSystemHost(nullptr, texts), console, (dir / "c").string(),
+                          (dir / "out.bin").string(), false);
+        ADD_FAILURE() << "joined without piece 7";
+    } catch (const vantok::FileException& error) {
+        EXPECT_EQ(error.file(), piece);
+        EXPECT_EQ(error.reason(), "No such file or directory");
+        EXPECT_EQ(error.errorCode(), static_cast<std::uint32_t>(ENOENT));
+        EXPECT_EQ(error.msg(), piece + ": No such file or directory");
+    }
+}
+
+// An observer that stops the run after its first file.
+class FirstFileOnly final : public vantok::CutObserver {
+public:
+    Next fileDone(const vantok::CutOutcome& /*outcome*/) noexcept override {
+        ++told;
+        return Next::kStop;
+    }
+    int told = 0;
+};
+
+TEST(LibraryTest, ACutStopsAfterTheFileItsObserverStopsAt) {
+    vantok::MemoryHost host;
+    host.putFile("a.bin", "short");
+    host.putFile("b.bin", makeContainer(risingEnds(300), 300));
+    KeptStreams streams;
+    vantok::Console console(streams);
+    FirstFileOnly observer;
+    const std::vector<std::string> args = {"vantok", "a.bin", "b.bin"};
+    EXPECT_EQ(vantok::runArguments(host, console, args, &observer), 0);
+    console.flushOutput();
+    EXPECT_EQ(observer.told, 1);
+    EXPECT_EQ(streams.out, "length too short!\n");
+    EXPECT_TRUE(host.openedOutputs().empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 offsets at the front), the containers and hostile folders the tests cut,
 and a folder's contents by checksum."""
 
+import errno
 import hashlib
 import os
 import stat
@@ -166,25 +167,26 @@ SOUND = pieces_of(b"a", GOOD)
 EDITED = {**SOUND, b"a.003": b"edited"}
 
 # The joins that the disk tests make: files, BASE, OUTPUT, force, and the
-# errno of the refusal (None: refused by vantok-join itself; "ok": joined).
+# errno of the refusal (None: refused for what the pieces hold, or for a
+# name; "ok": joined).
 JOIN_CASES = {
     "sound": (SOUND, b"a", b"out.bin", False, "ok"),
     "edited": (EDITED, b"a", b"out.bin", False, "ok"),
     "empty last piece": ({**SOUND, b"a.017": b""}, b"a", b"out.bin", False, "ok"),
     "missing piece": ({k: v for k, v in SOUND.items() if k != b"a.007"}, b"a", b"out.bin",
-                      False, 2),
+                      False, errno.ENOENT),
     "piece 0 short": ({**SOUND, b"a.000": b"short"}, b"a", b"out.bin", False, None),
     "too large": ({**SOUND, b"a.00c": b"z" * 70_000}, b"a", b"out.bin", False, None),
-    "piece a folder": ({**SOUND, b"a.004": DIR}, b"a", b"out.bin", False, None),
+    "piece a folder": ({**SOUND, b"a.004": DIR}, b"a", b"out.bin", False, errno.EISDIR),
     "piece a FIFO": ({**SOUND, b"a.004": FIFO}, b"a", b"out.bin", False, None),
-    "output exists": ({**SOUND, b"out.bin": b"old"}, b"a", b"out.bin", False, None),
+    "output exists": ({**SOUND, b"out.bin": b"old"}, b"a", b"out.bin", False, errno.EEXIST),
     "output replaced": ({**SOUND, b"out.bin": b"old"}, b"a", b"out.bin", True, "ok"),
-    "output a folder": ({**SOUND, b"out.bin": DIR}, b"a", b"out.bin", True, None),
+    "output a folder": ({**SOUND, b"out.bin": DIR}, b"a", b"out.bin", True, errno.EISDIR),
     "output a dangling link": ({**SOUND, b"out.bin": link("gone")}, b"a", b"out.bin", True,
-                               None),
+                               errno.ENOENT),
     "output a link to a file": ({**SOUND, b"t.bin": b"old", b"out.bin": link("t.bin")}, b"a",
                                 b"out.bin", True, "ok"),
-    "output in a missing folder": (SOUND, b"a", b"none/out.bin", False, 2),
+    "output in a missing folder": (SOUND, b"a", b"none/out.bin", False, errno.ENOENT),
     "output a piece": (EDITED, b"a", b"a.000", True, "ok"),
     "base not UTF-8": (pieces_of(b"\xff", GOOD), b"\xff", b"out.bin", False, None),
     "output not UTF-8": (SOUND, b"a", b"o\xff.bin", False, None),

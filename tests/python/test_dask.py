@@ -28,6 +28,7 @@ from urllib.parse import urlparse
 import psutil
 import pytest
 
+import vantok
 from conftest import BUILD, ROOT
 from corpus import GOOD, PAST, TAIL, snapshot
 
@@ -254,6 +255,15 @@ def test_a_run_leaves_what_a_serial_run_leaves(kind, minimum, corpus, tmp_path, 
     with CLUSTERS[kind](tmp_path) as (client, _):
         gathered = list(recipe.cut_on(client, corpus.names, minimum))
     corpus.expect_serial(data, gathered, minimum)
+
+
+def test_client_submit_runs_cut_itself(corpus, tmp_path, monkeypatch):
+    data = corpus.copy(tmp_path / "data")
+    monkeypatch.chdir(data)
+    with local_cluster(tmp_path) as (client, _):
+        lines = client.submit(vantok.cut, *corpus.names, pure=False).result()
+    assert vantok_lines(lines) == corpus.output
+    assert snapshot(data) == corpus.files
 
 
 @pytest.mark.parametrize("kind", CLUSTERS)

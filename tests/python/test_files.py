@@ -6,6 +6,7 @@ import errno
 import io
 import json
 import os
+import pickle
 import resource
 import subprocess
 import sys
@@ -87,9 +88,60 @@ def test_join_does_what_vantok_join_does(case, form, tmp_path, commands, monkeyp
     else:
         with pytest.raises(vantok.JoinError) as refusal:
             vantok.join(FORMS[form](base), FORMS[form](output), force=force)
-        assert os.fsencode(str(refusal.value)) == text
+        # The one difference: a Python caller replaces with force=True.
+        shown = text.replace(b" (--force replaces it)", b" (force=True replaces it)")
+        assert os.fsencode(str(refusal.value)) == shown
         assert refusal.value.errno == expected
     assert snapshot(by_module) == snapshot(by_command)
+
+
+# The refusals with an error number: the OSError subclass that Python makes
+# of it, and the file and reason the error names.
+OS_ERRORS = {
+    "missing piece": (FileNotFoundError, "a.007", "No such file or directory"),
+    "piece a folder": (IsADirectoryError, "a.004", "not a regular file (a directory)"),
+    "output exists": (FileExistsError, "out.bin", "already exists"),
+    "output a folder": (IsADirectoryError, "out.bin", "not a regular file (a directory)"),
+    "output a dangling link": (FileNotFoundError, "out.bin",
+                               "not a regular file (a symbolic link to nothing)"),
+    "output in a missing folder": (FileNotFoundError, "none/out.bin",
+                                   "No such file or directory"),
+}
+
+
+@pytest.mark.parametrize("case", OS_ERRORS)
+def test_join_errors_are_the_os_errors_that_programs_catch(case, tmp_path, monkeypatch):
+    files, base, output, force, code = JOIN_CASES[case]
+    kind, filename, reason = OS_ERRORS[case]
+    monkeypatch.chdir(prepared(tmp_path / "module", files))
+    with pytest.raises(kind) as caught:
+        vantok.join(base.decode(), output.decode(), force=force)
+    for error in (caught.value, pickle.loads(pickle.dumps(caught.value))):
+        assert isinstance(error, vantok.JoinError) and isinstance(error, kind)
+        assert type(error).__name__ == "JoinError" and type(error) is type(caught.value)
+        assert (error.errno, error.strerror, error.filename) == (code, reason, filename)
+        assert str(error) == str(caught.value)
+
+
+def test_an_output_that_appears_during_the_join_is_refused_as_one_that_was_there(tmp_path):
+    # strace makes the link of the new file find its name taken, as when
+    # another process makes it between the check and the link.
+    folder = prepared(tmp_path / "pieces", SOUND)
+    program = ("import pickle, sys, vantok\n"
+               "try:\n    vantok.join('a', 'out.bin')\n"
+               "except vantok.JoinError as error:\n"
+               "    sys.stdout.buffer.write(pickle.dumps(error))\n")
+    raced = subprocess.run(["strace", "-f", "-qq", "-o", tmp_path / "trace", "-e", "trace=linkat",
+                            "-e", "inject=linkat:error=EEXIST:when=1", sys.executable, "-c",
+                            program], cwd=folder, capture_output=True, check=True, timeout=60)
+    error = pickle.loads(raced.stdout)
+    assert sorted(snapshot(folder)) == sorted(SOUND)
+    (folder / "out.bin").write_bytes(b"old")
+    with pytest.raises(vantok.JoinError) as there:
+        vantok.join(folder / "a", folder / "out.bin")
+    assert (type(error), error.errno, error.strerror) == (
+        type(there.value), there.value.errno, there.value.strerror)
+    assert str(error) == "out.bin already exists (force=True replaces it)"
 
 
 @pytest.mark.parametrize("force", [False, True])
@@ -169,14 +221,13 @@ def test_join_to_standard_output_needs_a_binary_stdout(tmp_path, monkeypatch):
 
 
 def test_join_errors_survive_pickling(tmp_path, monkeypatch):
-    import pickle
-
     monkeypatch.chdir(tmp_path)
     with pytest.raises(vantok.JoinError) as refusal:
         vantok.join("a", "out.bin")
     copy = pickle.loads(pickle.dumps(refusal.value))
-    assert type(copy) is vantok.JoinError
+    assert type(copy) is type(refusal.value) and isinstance(copy, vantok.JoinError)
     assert (str(copy), copy.errno) == ("a.000: No such file or directory", errno.ENOENT)
+    assert (copy.strerror, copy.filename) == ("No such file or directory", "a.000")
 
 
 # A process of its own whose files may grow to 100 bytes at most: Python

@@ -68,6 +68,11 @@ GOOD_USE = """\
         vantok.join("a", "-")
     except vantok.JoinError as error:
         code: int | None = error.errno
+        reason: str | None = error.strerror
+        named: str | None = error.filename
+        caught: OSError = error
+    except FileNotFoundError as missing:
+        also: int | None = missing.errno
     limit: int = vantok.READ_LIMIT
     version: str = vantok.__version__ + vantok.base_name("d.x/a.bin")
 """
@@ -121,7 +126,8 @@ def test_the_wheel_holds_the_package_and_its_records(wheel, tmp_path):
     with zipfile.ZipFile(wheel) as archive:
         names = archive.namelist()
         extension = next(name for name in names if name.endswith(".so"))
-        assert names == ["vantok/__init__.py", "vantok/__init__.pyi", "vantok/_listing.py",
+        assert names == ["vantok/__init__.py", "vantok/__init__.pyi", "vantok/_errors.py",
+                         "vantok/_listing.py",
                          extension, "vantok/py.typed", f"{info}/LICENSE", f"{info}/METADATA",
                          f"{info}/WHEEL", f"{info}/RECORD"]
         assert archive.read(extension) == (PACKAGE / Path(extension).name).read_bytes()

@@ -9,7 +9,10 @@ namespace {
 // where the file's handling gave enough back.
 class MemoryForErrors final : public vantok::CutObserver {
 public:
-    void fileDone(const vantok::CutOutcome& /*outcome*/) noexcept override { vantok::keepMemoryForErrors(); }
+    Next fileDone(const vantok::CutOutcome& /*outcome*/) noexcept override {
+        vantok::keepMemoryForErrors();
+        return Next::kGoOn;
+    }
 };
 
 }  // namespace

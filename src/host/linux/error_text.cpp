@@ -1,6 +1,6 @@
-// The system's texts for error codes on Linux, in the user's locale, which
-// this host loads for itself, converted to UTF-8; and the making of the
-// host.
+// The system's texts for error codes on Linux, in the user's locale,
+// converted to UTF-8; the locale, which a host loads for itself or is
+// given; and the making of the host.
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -10,31 +10,35 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/exception.h"
 #include "core/fileio/utf8.h"
 #include "host/system_host.h"
 
-namespace vantok::system {
+namespace vantok {
 
 // The user's locale, or the C locale where the user's cannot be loaded;
 // none at all where neither can, and then strerror's texts, unconverted.
-struct SystemHost::ErrorTexts {
-    ErrorTexts() noexcept : locale(::newlocale(LC_ALL_MASK, "", nullptr)) {
+// Only read once made: strerror_l and nl_langinfo_l on one locale may run
+// on many threads at once.
+class SystemErrorTexts {
+public:
+    SystemErrorTexts() noexcept : locale(::newlocale(LC_ALL_MASK, "", nullptr)) {
         if (locale == nullptr) {
             locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
         }
     }
-    ErrorTexts(const ErrorTexts&) = delete;
-    ErrorTexts& operator=(const ErrorTexts&) = delete;
-    ~ErrorTexts() {
+    SystemErrorTexts(const SystemErrorTexts&) = delete;
+    SystemErrorTexts& operator=(const SystemErrorTexts&) = delete;
+    ~SystemErrorTexts() {
         if (locale != nullptr) {
             ::freelocale(locale);
         }
     }
 
     // The text of code in UTF-8; depth as raiseConversionError says.
-    std::string textAt(std::uint32_t code, int depth) {
+    std::string textAt(std::uint32_t code, int depth) const {
         if (locale == nullptr) {
             return ::strerror(static_cast<int>(code));
         }
@@ -42,7 +46,7 @@ struct SystemHost::ErrorTexts {
     }
 
     // The locale's text in its own character set, converted to UTF-8.
-    std::string toUtf8(const char* text, int depth) {
+    std::string toUtf8(const char* text, int depth) const {
         const std::string_view source(text);
         const char* charset = ::nl_langinfo_l(CODESET, locale);
         if (isAscii(source) || std::string_view(charset) == "UTF-8") {
@@ -74,10 +78,21 @@ struct SystemHost::ErrorTexts {
         return result;
     }
 
+private:
     locale_t locale;
 };
 
-SystemHost::SystemHost(TemporaryFileWatch* watch) noexcept : watch_(watch) {}
+std::shared_ptr<const SystemErrorTexts> loadSystemErrorTexts() {
+    return std::make_shared<const SystemErrorTexts>();
+}
+
+}  // namespace vantok
+
+namespace vantok::system {
+
+SystemHost::SystemHost(TemporaryFileWatch* watch,
+                       std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept
+    : watch_(watch), errorTexts_(std::move(errorTexts)) {}
 
 SystemHost::~SystemHost() = default;
 
@@ -85,7 +100,7 @@ std::string SystemHost::systemErrorText(std::uint32_t code) {
     // Loaded when the first system text is needed, so that a run which
     // prints none opens no locale file; the process's locale stays as it is.
     if (!errorTexts_) {
-        errorTexts_ = std::make_unique<ErrorTexts>();
+        errorTexts_ = loadSystemErrorTexts();
     }
     return errorTexts_->textAt(code, 0);
 }
@@ -94,8 +109,9 @@ std::string SystemHost::systemErrorText(std::uint32_t code) {
 
 namespace vantok {
 
-std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch) {
-    return std::make_unique<system::SystemHost>(watch);
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch,
+                                     std::shared_ptr<const SystemErrorTexts> errorTexts) {
+    return std::make_unique<system::SystemHost>(watch, std::move(errorTexts));
 }
 
 }  // namespace vantok

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/exception.h"
 #include "core/fileio/file_services.h"
 
 namespace vantok::posix {
@@ -135,6 +136,16 @@ inline FileKind kindOf(mode_t mode) {
         }
     }
     return FileKind::kOther;
+}
+
+// Raises FileException "NAME: not a regular file (a KIND)" with the code
+// that a call wanting a regular file gets for such a file: EISDIR for a
+// directory, ENOENT for a symbolic link to nothing, none for the rest.
+[[noreturn]] inline void raiseNotRegularFile(std::string_view name, FileKind kind) {
+    const std::uint32_t code = kind == FileKind::kDirectory      ? EISDIR
+                               : kind == FileKind::kDanglingLink ? ENOENT
+                                                                 : 0;
+    raiseNotRegular(name, kind, code);
 }
 
 }  // namespace vantok::posix

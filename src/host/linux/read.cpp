@@ -107,7 +107,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         // A socket cannot be opened at all: say what it is.
         const std::uint32_t code = lastError();
         if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            raiseNotRegular(name, kindOf(status.st_mode));
+            posix::raiseNotRegularFile(name, kindOf(status.st_mode));
         }
         raiseFileError(*this, name, code);
     }
@@ -118,7 +118,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        raiseNotRegular(name, kindOf(status.st_mode));
+        posix::raiseNotRegularFile(name, kindOf(status.st_mode));
     }
     stamp = stampOf(status);
     // To the end, whatever size the file reports (a /proc file says 0).

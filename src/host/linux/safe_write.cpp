@@ -238,24 +238,27 @@ std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
 
 }  // namespace
 
-OutputTarget SystemHost::checkOutput(const std::string& name) {
+OutputTarget SystemHost::checkOutput(const std::string& name, bool mayReplace) {
     requireWellFormedName(name);
     struct stat status {};
     if (::lstat(name.c_str(), &status) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            return {name, false};
+            return {name};
         }
         raiseFileError(*this, name, lastError());
     }
     if (S_ISLNK(status.st_mode)) {
         if (::stat(name.c_str(), &status) != 0) {
             if (errno == ENOENT) {
-                raiseNotRegular(name, FileKind::kDanglingLink);
+                posix::raiseNotRegularFile(name, FileKind::kDanglingLink);
             }
             raiseFileError(*this, name, lastError());
         }
         if (!S_ISREG(status.st_mode)) {
-            raiseNotRegular(name, kindOf(status.st_mode));
+            posix::raiseNotRegularFile(name, kindOf(status.st_mode));
+        }
+        if (!mayReplace) {
+            raiseOutputExists(name, EEXIST);
         }
         // The target is rebuilt where it lives, and the link stays.
         const std::unique_ptr<char, decltype(&std::free)> target(::realpath(name.c_str(), nullptr),
@@ -263,12 +266,15 @@ OutputTarget SystemHost::checkOutput(const std::string& name) {
         if (!target) {
             raiseFileError(*this, name, lastError());
         }
-        return {std::string(target.get()), true};
+        return {std::string(target.get())};
     }
     if (!S_ISREG(status.st_mode)) {
-        raiseNotRegular(name, kindOf(status.st_mode));
+        posix::raiseNotRegularFile(name, kindOf(status.st_mode));
     }
-    return {name, true};
+    if (!mayReplace) {
+        raiseOutputExists(name, EEXIST);
+    }
+    return {name};
 }
 
 void SystemHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
@@ -317,7 +323,7 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     }
     if ((flags & FS_IMMUTABLE_FL) != 0 || (appendOnly && file.replaced)) {
         ::close(dir);
-        raiseFlaggedFolder(path, (flags & FS_IMMUTABLE_FL) != 0);
+        raiseFlaggedFolder(path, (flags & FS_IMMUTABLE_FL) != 0, EPERM);
     }
     if (file.replaced) {
         code = readAttributes(path, file.attributes);
@@ -328,7 +334,7 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     }
     if (code == kNoUnnamedFiles && appendOnly) {
         ::close(dir);
-        raiseFlaggedFolder(path, false);
+        raiseFlaggedFolder(path, false, EPERM);
     }
     if (code == kNoUnnamedFiles) {
         code = placeNamed(dir, leaf, file, mayReplace, watch, left);
@@ -341,6 +347,11 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     }
     if (code != 0) {
         ::close(dir);
+        // Without mayReplace, path itself is the operand (checkOutput), and
+        // it has appeared since it was checked.
+        if (code == EEXIST && !mayReplace) {
+            raiseOutputExists(path, code);
+        }
         raiseFileError(*this, path, code);
     }
     // The new name is on the disk only once its folder is. A file system

@@ -103,16 +103,19 @@ FileStamp MemoryHost::stampFile(const std::string& name) {
 
 std::string MemoryHost::readToEnd(const std::string& name) { return storedFile(name); }
 
-OutputTarget MemoryHost::checkOutput(const std::string& name) {
+OutputTarget MemoryHost::checkOutput(const std::string& name, bool mayReplace) {
     requireWellFormedName(name);
-    return {name, files_.contains(name)};
+    if (!mayReplace && files_.contains(name)) {
+        raiseOutputExists(name, EEXIST);
+    }
+    return {name};
 }
 
 void MemoryHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
                                  bool mayReplace) {
     requireWellFormedName(path);
     if (!mayReplace && files_.contains(path)) {
-        raiseFileError(*this, path, EEXIST);
+        raiseOutputExists(path, EEXIST);
     }
     files_[path].assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     reportedSizes_.erase(path);

@@ -3,16 +3,27 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 #include "host/system_host.h"
 #include "host/win32/file_calls.h"
 
+namespace vantok {
+
+// Windows' texts need nothing loaded for them.
+class SystemErrorTexts {};
+
+std::shared_ptr<const SystemErrorTexts> loadSystemErrorTexts() {
+    return std::make_shared<const SystemErrorTexts>();
+}
+
+}  // namespace vantok
+
 namespace vantok::system {
 
-// Windows' texts need nothing made for them.
-struct SystemHost::ErrorTexts {};
-
-SystemHost::SystemHost(TemporaryFileWatch* watch) noexcept : watch_(watch) {}
+SystemHost::SystemHost(TemporaryFileWatch* watch,
+                       std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept
+    : watch_(watch), errorTexts_(std::move(errorTexts)) {}
 
 SystemHost::~SystemHost() = default;
 
@@ -22,10 +33,11 @@ std::string SystemHost::systemErrorText(std::uint32_t code) { return errorText(c
 
 namespace vantok {
 
-std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch) {
+std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch,
+                                     std::shared_ptr<const SystemErrorTexts> errorTexts) {
     // The kind of file calls is fixed here, before any file is touched.
     system::fileCalls();
-    return std::make_unique<system::SystemHost>(watch);
+    return std::make_unique<system::SystemHost>(watch, std::move(errorTexts));
 }
 
 }  // namespace vantok

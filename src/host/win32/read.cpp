@@ -105,7 +105,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         // A directory cannot be opened as a file: say what it is.
         const DWORD code = GetLastError();
         if (code == ERROR_ACCESS_DENIED && isDirectory(platformName)) {
-            raiseNotRegular(name, FileKind::kDirectory);
+            raiseNotRegular(name, FileKind::kDirectory, 0);
         }
         raiseFileError(*this, name, code);
     }
@@ -114,11 +114,11 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         CloseHandle(file);
         switch (type) {
             case FILE_TYPE_CHAR:
-                raiseNotRegular(name, FileKind::kCharacterDevice);
+                raiseNotRegular(name, FileKind::kCharacterDevice, 0);
             case FILE_TYPE_PIPE:
-                raiseNotRegular(name, FileKind::kFifo);
+                raiseNotRegular(name, FileKind::kFifo, 0);
             default:
-                raiseNotRegular(name, FileKind::kOther);
+                raiseNotRegular(name, FileKind::kOther, 0);
         }
     }
     if (!stampOf(file, stamp)) {

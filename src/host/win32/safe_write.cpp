@@ -58,25 +58,28 @@ DWORD fillAndMove(HANDLE file, std::span<const std::byte> bytes, const PlatformN
 
 }  // namespace
 
-OutputTarget SystemHost::checkOutput(const std::string& name) {
+OutputTarget SystemHost::checkOutput(const std::string& name, bool mayReplace) {
     const PlatformName platformName(name);
     // A device name is the device in every folder, and reports the
     // attributes of a file.
     if (isReservedDeviceName(name)) {
-        raiseNotRegular(name, FileKind::kCharacterDevice);
+        raiseNotRegular(name, FileKind::kCharacterDevice, 0);
     }
     const DWORD attributes = fileAttributes(platformName);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
-            return {name, false};
+            return {name};
         }
         raiseFileError(*this, name, code);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        raiseNotRegular(name, FileKind::kDirectory);
+        raiseNotRegular(name, FileKind::kDirectory, 0);
     }
-    return {name, true};
+    if (!mayReplace) {
+        raiseOutputExists(name, ERROR_ALREADY_EXISTS);
+    }
+    return {name};
 }
 
 void SystemHost::writeFileSafely(const std::string& path, std::span<const std::byte> bytes,
@@ -95,6 +98,11 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
         const DWORD code = fillAndMove(file, bytes, temporary, target, mayReplace);
         if (code != 0) {
             fileCalls().remove(temporary);
+            // A move that may not replace refuses a path that has appeared
+            // since checkOutput.
+            if (code == ERROR_ALREADY_EXISTS && !mayReplace) {
+                raiseOutputExists(path, code);
+            }
             raiseFileError(*this, path, code);
         }
         return;
