@@ -262,7 +262,8 @@ TEST_F(Win32CliTest, JoinWritesToNul) {
 }
 
 // A console is staged with a Unix pseudo-terminal (script), which Wine
-// gives a program as its console; standard error goes to a file.
+// gives a program as its console; standard error goes to a file, and
+// script's own input, output and record are files of the test's folder.
 TEST_F(Win32CliTest, JoinRefusesAConsoleAsStandardOutput) {
     ASSERT_TRUE(underWine()) << "the console is a Unix pseudo-terminal";
     using UnixName = char* CDECL(const WCHAR*);
@@ -286,17 +287,19 @@ TEST_F(Win32CliTest, JoinRefusesAConsoleAsStandardOutput) {
         {"the terminal", "",
          "vantok-join: standard output is a terminal; a container is not written to it\r\n", "1"},
         {"a file", ">out.bin", "", "0"},
-        {"/dev/null", ">/dev/null", "", "0"},
+        {"a character device made in the folder", ">null", "", "0"},
     };
+    runUnix("mknod null c 1 3 && : >empty", dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         runUnix("script -qec 'wine " + program + " p - " + c.redirection +
-                    " 2>err.txt; echo $? >status.txt' /dev/null </dev/null >/dev/null",
+                    " 2>err.txt; echo $? >status.txt' record <empty >shown",
                 dir);
         EXPECT_EQ(readFile(dir / "err.txt"), c.err);
         EXPECT_EQ(readFile(dir / "status.txt"), std::string(c.status) + "\n");
     }
     EXPECT_EQ(readFile(dir / "out.bin"), container);
+    runUnix("rm null", dir);  // which Windows calls cannot remove
 }
 
 // OUTPUT in a folder about 240 characters deep, named by a relative path
