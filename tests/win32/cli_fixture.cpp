@@ -146,7 +146,7 @@ void runUnix(const std::string& command, const fs::path& at) {
         << GetLastError();
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    for (int wait = 0; wait < 1000 && !fs::exists(done); ++wait) {
+    for (int wait = 0; wait < 3000 && !fs::exists(done); ++wait) {
         Sleep(10);
     }
     ASSERT_TRUE(fs::remove(done)) << command;

@@ -15,11 +15,11 @@ std::filesystem::path besideThisProgram(const std::string& exe) {
     return std::filesystem::path(self).parent_path() / exe;
 }
 
-HANDLE inheritableFile(const std::filesystem::path& path) {
+HANDLE inheritableFile(const std::filesystem::path& path, DWORD disposition = CREATE_ALWAYS) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE file =
         CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inherit, CREATE_ALWAYS, 0, nullptr);
+                    &inherit, disposition, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot create " + path.string());
     }
@@ -44,14 +44,15 @@ StartupInfo withStandardHandles(HANDLE in, HANDLE out, HANDLE err) {
 }
 
 // Starts the process through start(startup, info), waits for it, and
-// collects what it wrote.
+// collects what it wrote; its standard output goes to output where given.
 template <typename Start>
-Launched launch(const std::filesystem::path& directory, Start start) {
+Launched launch(const std::filesystem::path& directory, Start start,
+                const std::wstring& output = std::wstring()) {
     const std::filesystem::path outPath =
         directory.parent_path() / (directory.filename().wstring() + L".out");
     const std::filesystem::path errPath =
         directory.parent_path() / (directory.filename().wstring() + L".err");
-    HANDLE out = inheritableFile(outPath);
+    HANDLE out = output.empty() ? inheritableFile(outPath) : inheritableFile(output, OPEN_EXISTING);
     HANDLE err = inheritableFile(errPath);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
@@ -69,7 +70,7 @@ Launched launch(const std::filesystem::path& directory, Start start) {
     GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    result.out = contents(outPath);
+    result.out = output.empty() ? contents(outPath) : std::string();
     result.err = contents(errPath);
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
@@ -78,17 +79,25 @@ Launched launch(const std::filesystem::path& directory, Start start) {
 
 }  // namespace
 
+Launched launchVantokTo(const std::string& commandLine, const std::filesystem::path& directory,
+                        const std::wstring& output, const std::string& exe) {
+    return launch(
+        directory,
+        [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
+            STARTUPINFOA startup = withStandardHandles<STARTUPINFOA>(in, out, err);
+            std::vector<char> line(commandLine.begin(), commandLine.end());
+            line.push_back('\0');
+            const std::string path = besideThisProgram(exe).string();
+            const std::string cwd = directory.string();
+            return CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  cwd.c_str(), &startup, &process) != FALSE;
+        },
+        output);
+}
+
 Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory,
                       const std::string& exe) {
-    return launch(directory, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
-        STARTUPINFOA startup = withStandardHandles<STARTUPINFOA>(in, out, err);
-        std::vector<char> line(commandLine.begin(), commandLine.end());
-        line.push_back('\0');
-        const std::string path = besideThisProgram(exe).string();
-        const std::string cwd = directory.string();
-        return CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                              cwd.c_str(), &startup, &process) != FALSE;
-    });
+    return launchVantokTo(commandLine, directory, std::wstring(), exe);
 }
 
 Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory,
@@ -114,6 +123,8 @@ std::string systemText(DWORD code) {
             return "Sharing violation.";
         case ERROR_NO_UNICODE_TRANSLATION:
             return "No Unicode translation.";
+        case ERROR_NOT_SUPPORTED:
+            return "Request not supported.";
         default:
             return "<no text for code " + std::to_string(code) + " in the tests>";
     }

@@ -20,6 +20,11 @@ struct Launched {
 Launched launchVantok(const std::string& commandLine, const std::filesystem::path& directory,
                       const std::string& exe = "vantok.exe");
 
+// The same with standard output going to output, a file or a device such
+// as NUL, which the result does not read: its out stays empty.
+Launched launchVantokTo(const std::string& commandLine, const std::filesystem::path& directory,
+                        const std::wstring& output, const std::string& exe = "vantok.exe");
+
 // The same with a UTF-16 command line (CreateProcessW), for characters that
 // the ANSI code page does not have.
 Launched launchVantokWide(const std::wstring& commandLine, const std::filesystem::path& directory,

@@ -1,5 +1,6 @@
 // Console streams on Windows: CR LF line ends, WriteFile on the handles from
-// GetStdHandle; a character device counts as a terminal.
+// GetStdHandle; a console counts as a terminal, another character device
+// (NUL, a serial port) does not.
 #include <windows.h>
 
 #include "host/system_host.h"
@@ -27,7 +28,9 @@ bool writeAllTo(DWORD which, std::string_view bytes) noexcept {
 std::string_view SystemHost::lineEnd() const noexcept { return "\r\n"; }
 
 bool SystemHost::standardOutputIsTerminal() noexcept {
-    return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+    // Only a console handle has a console mode.
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE;
 }
 
 bool SystemHost::writeStandardOutput(std::string_view bytes) noexcept {

@@ -139,6 +139,18 @@ std::optional<std::wstring> upperCase(const std::wstring& text) {
     return upper;
 }
 
+// What a call of kernelFunction's that the system lacks returns.
+BOOL notImplemented() {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
+template <typename Char>
+using ReplaceFileCall = BOOL WINAPI(const Char*, const Char*, const Char*, DWORD, LPVOID, LPVOID);
+
+template <typename Char>
+using HardLinkCall = BOOL WINAPI(const Char*, const Char*, LPSECURITY_ATTRIBUTES);
+
 constexpr FileCalls kWideCalls = {
     0,
     [](std::string_view name, PlatformName& into) { into.wide = wideName(name); },
@@ -158,6 +170,23 @@ constexpr FileCalls kWideCalls = {
     [](const PlatformName& name) { return GetFileAttributesW(name.wide.c_str()); },
     [](const PlatformName& from, const PlatformName& to, DWORD flags) {
         return MoveFileExW(from.wide.c_str(), to.wide.c_str(), flags);
+    },
+    [](const PlatformName& replaced, const PlatformName& replacement, const PlatformName& backup) {
+        static ReplaceFileCall<WCHAR>* const call =
+            kernelFunction<ReplaceFileCall<WCHAR>>("ReplaceFileW");
+        return call != nullptr ? call(replaced.wide.c_str(), replacement.wide.c_str(),
+                                      backup.wide.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
+                                      nullptr)
+                               : notImplemented();
+    },
+    [](const PlatformName& link, const PlatformName& existing) {
+        static HardLinkCall<WCHAR>* const call =
+            kernelFunction<HardLinkCall<WCHAR>>("CreateHardLinkW");
+        return call != nullptr ? call(link.wide.c_str(), existing.wide.c_str(), nullptr)
+                               : notImplemented();
+    },
+    [](const PlatformName& name, DWORD attributes) {
+        return SetFileAttributesW(name.wide.c_str(), attributes);
     },
     [](const PlatformName& name) { return DeleteFileW(name.wide.c_str()); },
     [](const PlatformName& name) -> std::optional<std::string> {
@@ -205,6 +234,22 @@ constexpr FileCalls kAnsiCalls = {
     [](const PlatformName& name) { return GetFileAttributesA(name.ansi.c_str()); },
     [](const PlatformName& from, const PlatformName& to, DWORD flags) {
         return MoveFileExA(from.ansi.c_str(), to.ansi.c_str(), flags);
+    },
+    [](const PlatformName& replaced, const PlatformName& replacement, const PlatformName& backup) {
+        static ReplaceFileCall<char>* const call =
+            kernelFunction<ReplaceFileCall<char>>("ReplaceFileA");
+        return call != nullptr ? call(replaced.ansi.c_str(), replacement.ansi.c_str(),
+                                      backup.ansi.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
+                                      nullptr)
+                               : notImplemented();
+    },
+    [](const PlatformName& link, const PlatformName& existing) {
+        static HardLinkCall<char>* const call = kernelFunction<HardLinkCall<char>>("CreateHardLinkA");
+        return call != nullptr ? call(link.ansi.c_str(), existing.ansi.c_str(), nullptr)
+                               : notImplemented();
+    },
+    [](const PlatformName& name, DWORD attributes) {
+        return SetFileAttributesA(name.ansi.c_str(), attributes);
     },
     [](const PlatformName& name) { return DeleteFileA(name.ansi.c_str()); },
     [](const PlatformName& name) -> std::optional<std::string> {

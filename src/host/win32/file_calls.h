@@ -40,6 +40,18 @@ struct FileCalls {
     bool (*findSize)(const PlatformName& name, std::uint64_t& size);
     DWORD (*attributes)(const PlatformName& name);
     BOOL (*move)(const PlatformName& from, const PlatformName& to, DWORD flags);
+    // ReplaceFile with REPLACEFILE_WRITE_THROUGH and no flag that ignores
+    // what cannot be merged: the old file under backup's name, the new one
+    // under replaced's, with the old one's attributes and security. FALSE
+    // with ERROR_CALL_NOT_IMPLEMENTED where the system has no ReplaceFile
+    // (Windows 95 to Me, NT 4).
+    BOOL (*replace)(const PlatformName& replaced, const PlatformName& replacement,
+                    const PlatformName& backup);
+    // CreateHardLink: link as a second name of existing, never replacing a
+    // file. FALSE with ERROR_CALL_NOT_IMPLEMENTED where the system has no
+    // CreateHardLink (Windows 95 to Me, NT 4).
+    BOOL (*hardLink)(const PlatformName& link, const PlatformName& existing);
+    BOOL (*setAttributes)(const PlatformName& name, DWORD attributes);
     BOOL (*remove)(const PlatformName& name);
     // The full path (GetFullPathName, which also drops the trailing dots
     // and spaces of the last component) as UTF-8; nothing where the system
@@ -62,6 +74,14 @@ const FileCalls& fileCalls() noexcept;
 // fileCalls().createFile.
 HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD disposition,
                 DWORD flags);
+
+// A function of kernel32 that older systems lack, looked up where it runs:
+// nullptr where there is none.
+template <typename Function>
+Function* kernelFunction(const char* name) noexcept {
+    const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), name);
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(found));
+}
 
 // UTF-8 of text in the ANSI code page. Raises Exception "Couldn't convert
 // string: " and the system text when the conversion fails.

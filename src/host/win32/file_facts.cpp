@@ -15,13 +15,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr int kCaseSensitiveInfo = 23;
 constexpr ULONG kCaseSensitiveDir = 1;
 
-// A function of kernel32 that older systems lack, looked up where it runs.
-template <typename Function>
-Function* kernelFunction(const char* name) noexcept {
-    const FARPROC found = GetProcAddress(GetModuleHandleA("kernel32.dll"), name);
-    return reinterpret_cast<Function*>(reinterpret_cast<void*>(found));
-}
-
 // Closes a handle on every path.
 class Handle {
 public:
