@@ -238,6 +238,16 @@ std::vector<Row> fileKindRows() {
                    link("g.005", "t.dat")},
          .args = {"g", "out.bin"},
          .outcomes = {{kSilent, changed({becomes("out.bin", kSound)})}}},
+        // A piece written to once it was read, while the join reads the
+        // rest (as a cut of the same base does): the same size, other
+        // bytes. Its change time tells, and nothing is written.
+        {.name = "PieceToJoinChangesAfterItWasRead",
+         .tool = Tool::kJoin,
+         .setUp = {pieces("g", kSound)},
+         .args = {"g", "out.bin"},
+         .outcomes = {{joinRefuses("g.002: file changed as we read it"), kUnchanged}},
+         .race = Race{"g.005", file("g.002", std::string(slice(kSound, 2).size(), 'x')),
+                      file("g.002", slice(kSound, 2))}},
         {.name = "PieceToJoinIsALinkToAProcFile",
          .tool = Tool::kJoin,
          // A /proc file says it holds 0 bytes; this one holds "Linux\n".
