@@ -11,6 +11,7 @@ import os
 import re
 import subprocess
 import sys
+import sysconfig
 import textwrap
 import zipfile
 from pathlib import Path
@@ -23,6 +24,10 @@ from corpus import GOOD
 
 # The package under test, as the build made it or as pip installed it.
 PACKAGE = Path(vantok.__file__).parent
+# Where mypy and the stub's test find the build's package; an installed one
+# they find themselves, and mypy refuses its folder on MYPYPATH.
+INSTALLED = PACKAGE.parent.resolve() == Path(sysconfig.get_path("platlib")).resolve()
+SEARCH = {} if INSTALLED else {"MYPYPATH": str(PACKAGE.parent), "PYTHONPATH": str(PACKAGE.parent)}
 
 
 def run(args, folder, **env):
@@ -38,7 +43,7 @@ def test_the_stub_matches_the_module(tmp_path):
     config = tmp_path / "mypy.ini"
     config.write_text("[mypy]\ncache_dir = /dev/null\n")
     result = run([sys.executable, "-m", "mypy.stubtest", "--mypy-config-file", str(config),
-                  "vantok"], tmp_path, MYPYPATH=str(PACKAGE.parent), PYTHONPATH=str(PACKAGE.parent))
+                  "vantok"], tmp_path, **SEARCH)
     assert result.returncode == 0, result.stdout + result.stderr
 
 
@@ -97,11 +102,10 @@ BAD_USE = """\
 def test_the_stub_types_real_use(tmp_path):
     (tmp_path / "good.py").write_text(textwrap.dedent(GOOD_USE))
     (tmp_path / "bad.py").write_text("import vantok\n" + textwrap.dedent(BAD_USE))
-    env = {"MYPYPATH": str(PACKAGE.parent)}
     mypy = [sys.executable, "-m", "mypy", "--strict", "--cache-dir", "/dev/null"]
-    good = run(mypy + ["good.py"], tmp_path, **env)
+    good = run(mypy + ["good.py"], tmp_path, **SEARCH)
     assert good.returncode == 0, good.stdout
-    bad = run(mypy + ["bad.py"], tmp_path, **env)
+    bad = run(mypy + ["bad.py"], tmp_path, **SEARCH)
     flagged = {int(line) for line in re.findall(r"^bad\.py:(\d+): error", bad.stdout, re.M)}
     assert flagged == set(range(2, 2 + BAD_USE.count("\n"))), bad.stdout
 
