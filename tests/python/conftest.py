@@ -1,6 +1,7 @@
 """The Python module's tests: the module of a build (BUILD/python, on
-PYTHONPATH) against the same build's commands (VANTOK_BUILD=BUILD), on real
-files in each test's own temporary folder. tests/python/run sets both."""
+PYTHONPATH), or the one installed where VANTOK_MODULE_HOME says, against
+the same build's commands (VANTOK_BUILD=BUILD), on real files in each
+test's own temporary folder. tests/python/run sets them."""
 
 import dataclasses
 import json
@@ -13,14 +14,15 @@ import pytest
 import vantok
 
 BUILD = Path(os.environ["VANTOK_BUILD"]).resolve()
+MODULE_HOME = Path(os.environ["VANTOK_MODULE_HOME"]).resolve()
 ROOT = Path(__file__).resolve().parents[2]
 
 
 def pytest_configure(config):
-    # The module under test is the build's, never one installed elsewhere.
+    # The module under test is the one asked for, never one installed elsewhere.
     module = Path(vantok.__file__).resolve()
-    if BUILD not in module.parents:
-        raise pytest.UsageError(f"vantok comes from {module}, not from the build {BUILD}")
+    if MODULE_HOME not in module.parents:
+        raise pytest.UsageError(f"vantok comes from {module}, not from {MODULE_HOME}")
 
 
 class Commands:

@@ -48,7 +48,8 @@ import dask_hold  # noqa: E402
 # Tornado's notice to Dask 2022.12 about its own event loops.
 pytestmark = pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 
-PYTHON = "/usr/bin/python3"
+# The interpreter of the tests, which imports the module under test.
+PYTHON = sys.executable
 # How long a cluster may take to start, or a run to end, on a busy machine.
 PATIENCE = 300
 
@@ -199,7 +200,8 @@ def separate_cluster(tmp_path, importing=True):
     their process ids at the end. The workers can import the module
     vantok, and if importing, the recipe and dask_hold. Yields a client
     and the workers' processes by address."""
-    path = [os.environ["PYTHONPATH"]] + ([str(RECIPE), str(HERE)] if importing else [])
+    path = [folder for folder in os.environ.get("PYTHONPATH", "").split(os.pathsep) if folder]
+    path += [str(RECIPE), str(HERE)] if importing else []
     env = {**os.environ, "PYTHONPATH": os.pathsep.join(path)}
     scheduler_file = tmp_path / "scheduler.json"
     processes = []

@@ -11,6 +11,7 @@ import os
 import re
 import subprocess
 import sys
+import sysconfig
 import textwrap
 import zipfile
 from pathlib import Path
@@ -18,10 +19,15 @@ from pathlib import Path
 import pytest
 
 import vantok
-from conftest import BUILD, ROOT
+from conftest import ROOT
 from corpus import GOOD
 
-PACKAGE = BUILD / "python" / "vantok"
+# The package under test, as the build made it or as pip installed it.
+PACKAGE = Path(vantok.__file__).parent
+# Where mypy and the stub's test find the build's package; an installed one
+# they find themselves, and mypy refuses its folder on MYPYPATH.
+INSTALLED = PACKAGE.parent.resolve() == Path(sysconfig.get_path("platlib")).resolve()
+SEARCH = {} if INSTALLED else {"MYPYPATH": str(PACKAGE.parent), "PYTHONPATH": str(PACKAGE.parent)}
 
 
 def run(args, folder, **env):
@@ -37,7 +43,7 @@ def test_the_stub_matches_the_module(tmp_path):
     config = tmp_path / "mypy.ini"
     config.write_text("[mypy]\ncache_dir = /dev/null\n")
     result = run([sys.executable, "-m", "mypy.stubtest", "--mypy-config-file", str(config),
-                  "vantok"], tmp_path, MYPYPATH=str(PACKAGE.parent), PYTHONPATH=str(PACKAGE.parent))
+                  "vantok"], tmp_path, **SEARCH)
     assert result.returncode == 0, result.stdout + result.stderr
 
 
@@ -96,11 +102,10 @@ BAD_USE = """\
 def test_the_stub_types_real_use(tmp_path):
     (tmp_path / "good.py").write_text(textwrap.dedent(GOOD_USE))
     (tmp_path / "bad.py").write_text("import vantok\n" + textwrap.dedent(BAD_USE))
-    env = {"MYPYPATH": str(PACKAGE.parent)}
     mypy = [sys.executable, "-m", "mypy", "--strict", "--cache-dir", "/dev/null"]
-    good = run(mypy + ["good.py"], tmp_path, **env)
+    good = run(mypy + ["good.py"], tmp_path, **SEARCH)
     assert good.returncode == 0, good.stdout
-    bad = run(mypy + ["bad.py"], tmp_path, **env)
+    bad = run(mypy + ["bad.py"], tmp_path, **SEARCH)
     flagged = {int(line) for line in re.findall(r"^bad\.py:(\d+): error", bad.stdout, re.M)}
     assert flagged == set(range(2, 2 + BAD_USE.count("\n"))), bad.stdout
 
@@ -126,10 +131,10 @@ def test_the_wheel_holds_the_package_and_its_records(wheel, tmp_path):
     with zipfile.ZipFile(wheel) as archive:
         names = archive.namelist()
         extension = next(name for name in names if name.endswith(".so"))
-        assert names == ["vantok/__init__.py", "vantok/__init__.pyi", "vantok/_errors.py",
-                         "vantok/_listing.py",
-                         extension, "vantok/py.typed", f"{info}/LICENSE", f"{info}/METADATA",
-                         f"{info}/WHEEL", f"{info}/RECORD"]
+        package = sorted(path.name for path in PACKAGE.iterdir() if path.is_file())
+        assert {"__init__.py", "__init__.pyi", "py.typed", Path(extension).name} <= set(package)
+        assert names == [f"vantok/{name}" for name in package] + [
+            f"{info}/LICENSE", f"{info}/METADATA", f"{info}/WHEEL", f"{info}/RECORD"]
         assert archive.read(extension) == (PACKAGE / Path(extension).name).read_bytes()
         assert {entry.date_time for entry in archive.infolist()} == {(2023, 11, 14, 22, 13, 20)}
         records = list(csv.reader(io.StringIO(archive.read(f"{info}/RECORD").decode())))
@@ -164,12 +169,14 @@ def test_the_wheel_installs_offline_in_a_fresh_venv(wheel, tmp_path):
         print(vantok.list("a.bin")[0].outcome)
         print(vantok.cut("a.bin", "missing.bin"))
         print(os.path.exists(os.path.join(os.path.dirname(vantok.__file__), "py.typed")))
+        print(all(path.locate().is_file() for path in importlib.metadata.files("vantok")))
     """)], work)
     assert used.returncode == 0, used.stderr
-    location, versions, outcome, lines, typed = used.stdout.splitlines()
+    location, versions, outcome, lines, typed, recorded = used.stdout.splitlines()
     assert Path(location).is_relative_to(venv)
     assert versions == f"{vantok.__version__} {vantok.__version__}"
     assert outcome == "cut"
     assert lines == "['catch missing.bin: No such file or directory']"
     assert typed == "True"
+    assert recorded == "True"
     assert (work / "a.017").read_bytes() == GOOD[-10:]

@@ -14,11 +14,11 @@ import signal
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import pytest
 
 import vantok
-from conftest import BUILD
 from corpus import GOOD, SHORT, TAIL, make, snapshot
 
 FUNCTIONS = ["list", "cut", "join", "list_bytes", "cut_bytes", "join_bytes", "base_name"]
@@ -106,7 +106,7 @@ def test_sigint_stops_a_long_call_between_files(call, tmp_path):
 
 def stub_parameters(name):
     """The parameter names of the stub's function name."""
-    tree = ast.parse((BUILD / "python" / "vantok" / "__init__.pyi").read_text())
+    tree = ast.parse((Path(vantok.__file__).parent / "__init__.pyi").read_text())
     function = next(node for node in tree.body
                     if isinstance(node, ast.FunctionDef) and node.name == name)
     arguments = function.args
