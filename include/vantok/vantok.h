@@ -669,6 +669,9 @@ struct Listing {
     std::optional<std::size_t> bytesRead;       // how many bytes the read gave
     Outcome outcome = Outcome::kCut;
     std::optional<std::string> line;  // the line vantok prints, without its line end
+    // The platform's code where a file operation on it failed
+    // (FileException::errorCode), 0 otherwise.
+    std::uint32_t errorCode = 0;
     // The table's end offsets, as many as the data holds whole (24 unless
     // it ends inside the table), and a piece for each, in order.
     std::vector<std::uint16_t> entries;
@@ -685,11 +688,15 @@ struct Listing {
     std::vector<std::string> overwrittenNames() const;
 };
 
-// What vantok did with one file of its run: the line it printed, if any,
-// and how many pieces it wrote in full, 0 to 24, from piece 0 on.
+// What vantok did with one file of its run: cut, too short or failed,
+// the line it printed, if any, how many pieces it wrote in full, 0 to 24,
+// from piece 0 on, and the platform's code where a file operation on it
+// failed (FileException::errorCode), 0 otherwise.
 struct CutOutcome {
+    Listing::Outcome outcome = Listing::Outcome::kCut;
     std::optional<std::string> line;
     std::size_t piecesWritten = 0;
+    std::uint32_t errorCode = 0;
 };
 
 // ---------------------------------------------------------------------------

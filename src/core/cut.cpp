@@ -12,6 +12,11 @@ void CutSteps::loaded(std::span<const std::byte> /*data*/) {}
 
 std::string failureLine(const Exception& error) { return "catch " + error.msg(); }
 
+std::uint32_t failureCode(const Exception& error) noexcept {
+    const auto* fileError = dynamic_cast<const FileException*>(&error);
+    return fileError != nullptr ? fileError->errorCode() : 0;
+}
+
 bool cutContainer(const std::string& name, CutSteps& steps, ContainerSource& source) {
     const std::uint64_t size = source.querySize(name);
     steps.sized(size);

@@ -55,6 +55,10 @@ inline constexpr std::string_view kTooShortLine = "length too short!";
 // "catch " and the error's msg.
 std::string failureLine(const Exception& error);
 
+// The platform's code of a failed file operation that error reports
+// (FileException), 0 for any other error.
+std::uint32_t failureCode(const Exception& error) noexcept;
+
 // Cuts data, the contents of the file named by argument, into its 24
 // pieces, one after another. Piece k's table entry is read (ArrayBoundsError
 // 23 when the data ends inside it) and its file created before its start is

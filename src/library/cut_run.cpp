@@ -19,12 +19,16 @@ int runArguments(Host& host, Console& console, std::span<const std::string> args
         try {
             PieceFiles pieces(host, outcome.piecesWritten);
             if (!cutContainer(name, pieces, host)) {
+                outcome.outcome = Listing::Outcome::kTooShort;
                 outcome.line = kTooShortLine;
             }
         } catch (const Exception& error) {
             // Outside the containment: what this raises ends the run.
+            outcome.outcome = Listing::Outcome::kFails;
             outcome.line = failureLine(error);
+            outcome.errorCode = failureCode(error);
         } catch (const std::bad_alloc&) {
+            outcome.outcome = Listing::Outcome::kFails;
             outcome.line = failureLine(OutOfMemoryException());
         }
         if (outcome.line) {

@@ -328,6 +328,7 @@ Listing ListingRun::Run::next() {
     } catch (const Exception& error) {
         listing.outcome = Listing::Outcome::kFails;
         listing.line = failureLine(error);
+        listing.errorCode = failureCode(error);
     } catch (const std::bad_alloc&) {
         listing.outcome = Listing::Outcome::kFails;
         listing.line = failureLine(OutOfMemoryException());

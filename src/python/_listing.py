@@ -1,5 +1,6 @@
-"""What vantok.list and vantok.list_bytes return: the dry run's values, one
-Listing a file, filled by the extension from the library's own values.
+"""What vantok.list, vantok.list_bytes and vantok.cut_iter return: the runs'
+values, one Listing or CutResult a file, filled by the extension from the
+library's own values.
 Nothing here decides what vantok does: the properties pick pieces by the
 fate the library gave them, and to_dict writes the fields as vantok-list
 --json writes them."""
@@ -65,7 +66,9 @@ class Listing:
     outcome is "cut", "too short" or "fails"; line what vantok prints, or
     None. entries holds the table's end offsets, as many as the data holds
     whole, and pieces a Piece for each. unused counts the bytes in no piece,
-    to the end of the whole file, for a file that is cut; None otherwise."""
+    to the end of the whole file, for a file that is cut; None otherwise.
+    errno is the system's error number where it refused the file (ENOENT
+    for a missing one), None otherwise."""
 
     file: str
     size: int | None
@@ -75,6 +78,7 @@ class Listing:
     entries: tuple[int, ...]
     pieces: tuple[Piece, ...]
     unused: int | None
+    errno: int | None = None
 
     def __reduce__(self) -> tuple[type[Listing], tuple[Any, ...]]:
         return type(self), _fields(self)
@@ -111,3 +115,23 @@ class Listing:
         if self.overwrites:
             record["overwrites"] = [_json_text(name) for name in self.overwrites]
         return record
+
+
+@dataclasses.dataclass(frozen=True)
+class CutResult:
+    """What vantok did with one file of a cut.
+
+    file is the path as given; outcome "cut", "too short" or "fails"; line
+    what vantok printed for it, or None; pieces_written how many piece
+    files it wrote in full, from piece 0 on; errno the system's error
+    number where it refused the file (ENOENT for a missing one), None
+    otherwise."""
+
+    file: str
+    outcome: str
+    line: str | None
+    pieces_written: int
+    errno: int | None
+
+    def __reduce__(self) -> tuple[type[CutResult], tuple[Any, ...]]:
+        return type(self), _fields(self)

@@ -219,12 +219,12 @@ std::string nameBytes(py::handle value, const std::string& what) {
     return name;
 }
 
-std::vector<std::string> nameList(const py::args& paths, const std::string& function) {
+// The names of paths, an iterable; the first is path number first.
+std::vector<std::string> nameList(const py::iterable& paths, const std::string& function,
+                                  std::size_t first = 1) {
     std::vector<std::string> names;
-    names.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        names.push_back(
-            nameBytes(paths[i], function + ": path " + std::to_string(i + 1)));
+    for (const py::handle path : paths) {
+        names.push_back(nameBytes(path, function + ": path " + std::to_string(first + names.size())));
     }
     return names;
 }
@@ -265,12 +265,15 @@ std::uint64_t fileSize(const py::object& size, std::string_view data, const std:
     if (PyLong_Check(size.ptr()) == 0 || PyBool_Check(size.ptr()) != 0) {
         throw py::type_error(function + ": size must be an int or None, not " + typeName(size));
     }
-    int overflow = 0;
-    const long long value = PyLong_AsLongLongAndOverflow(size.ptr(), &overflow);
-    if (overflow != 0 || value < 0) {
+    if (PyObject_RichCompareBool(size.ptr(), py::int_(0).ptr(), Py_LT) == 1) {
         throw py::value_error(function + ": size must be a file size, from 0 up");
     }
-    const auto given = static_cast<std::uint64_t>(value);
+    const std::uint64_t given = PyLong_AsUnsignedLongLong(size.ptr());
+    if (PyErr_Occurred() != nullptr) {
+        PyErr_Clear();
+        throw py::value_error(function + ": size " + py::str(size).cast<std::string>() +
+                              " is too large: a file holds at most 2**64 - 1 bytes");
+    }
     const std::uint64_t needed = given < vantok::kContainerReadLimit ? given
                                                                        : vantok::kContainerReadLimit;
     if (data.size() < needed) {
@@ -298,6 +301,11 @@ py::object noneOr(const std::optional<Value>& value, Convert convert) {
 
 py::object intOrNone(const auto& value) {
     return noneOr(value, [](auto count) { return py::int_(count); });
+}
+
+// code as Python's errno, None for 0, which stands for none.
+py::object errnoOf(std::uint32_t code) {
+    return code != 0 ? py::object(py::int_(code)) : py::object(py::none());
 }
 
 // One of the library's own words, which are ASCII.
@@ -340,7 +348,8 @@ public:
             py::arg("pieces") =
                 tupleOf(listing.pieces, [this](const auto& one) { return piece(one); }),
             py::arg("unused") =
-                cut ? py::object(py::int_(listing.unused)) : py::object(py::none()));
+                cut ? py::object(py::int_(listing.unused)) : py::object(py::none()),
+            py::arg("errno") = errnoOf(listing.errorCode));
     }
 
 private:
@@ -360,21 +369,40 @@ private:
     py::object pieceClass_;
 };
 
-py::list listFiles(const py::args& paths) {
-    const std::vector<std::string> names = nameList(paths, "vantok.list");
+// One dry run over all the names it is given, handed out some listings at
+// a time. The names come all at once: the run must know which later file
+// reads an earlier one's piece. The package's generator takes it, one
+// batch at a time.
+class ListingStream {
+public:
+    ListingStream(const py::iterable& paths, const std::string& function)
+        : names_(nameList(paths, function)) {}
+
+    // The listings of the next count files, or fewer at the end: made with
+    // the GIL released, the run made with the first batch.
+    py::list take(std::size_t count);
+
+private:
+    std::vector<std::string> names_;
+    std::unique_ptr<vantok::Host> host_;
+    std::unique_ptr<vantok::ListingRun> run_;
+};
+
+py::list ListingStream::take(std::size_t count) {
     SignalCheck signals;
     const std::vector<vantok::Listing> listings = libraryCall([&] {
         const py::gil_scoped_release release;
-        const std::unique_ptr<vantok::Host> host = systemHost();
-        vantok::ListingRun run(*host, names);
+        if (!run_) {
+            host_ = systemHost();
+            run_ = std::make_unique<vantok::ListingRun>(*host_, names_);
+        }
         std::vector<vantok::Listing> found;
-        found.reserve(names.size());
-        while (!run.done() && !signals.pending()) {
-            found.push_back(run.next());
+        while (found.size() < count && !run_->done() && !signals.pending()) {
+            found.push_back(run_->next());
         }
         return found;
     });
-    const ListingObjects objects(names);
+    const ListingObjects objects(names_);
     py::list result;
     try {
         for (const vantok::Listing& listing : listings) {
@@ -390,65 +418,108 @@ py::list listFiles(const py::args& paths) {
     return result;
 }
 
-// Each file's line in a cut, as the run tells it after each file; the run
-// stops there when a signal's handler has raised.
-class KeptLines final : public vantok::CutObserver {
+py::list listFiles(const py::args& paths) {
+    return ListingStream(paths, "vantok.list").take(paths.size());
+}
+
+// Each file's outcome in a cut, as the run tells it after each file; the
+// run stops there when a signal's handler has raised.
+class KeptOutcomes final : public vantok::CutObserver {
 public:
-    explicit KeptLines(SignalCheck& signals) noexcept : signals_(signals) {}
+    explicit KeptOutcomes(SignalCheck& signals) noexcept : signals_(signals) {}
 
     Next fileDone(const vantok::CutOutcome& outcome) noexcept override {
-        if (outcome.line) {
-            try {
-                lines.push_back(*outcome.line);
-            } catch (const std::bad_alloc&) {
-                short_ = true;
-            }
+        try {
+            outcomes.push_back(outcome);
+        } catch (const std::bad_alloc&) {
+            short_ = true;
         }
         return signals_.pending() ? Next::kStop : Next::kGoOn;
     }
 
-    // Raises OutOfMemoryException when a line could not be kept.
+    // Raises OutOfMemoryException when an outcome could not be kept.
     void requireKept() const {
         if (short_) {
             throw vantok::OutOfMemoryException();
         }
     }
 
-    std::vector<std::string> lines;
+    std::vector<vantok::CutOutcome> outcomes;
 
 private:
     SignalCheck& signals_;
     bool short_ = false;
 };
 
-py::list cutFiles(const py::args& paths) {
+// Cuts of names given a batch at a time, in order, on one host: a cut
+// keeps nothing from one file to the next, so each batch is a run of its
+// own. The package's generator feeds it.
+class CutStream {
+public:
+    // The outcomes of cutting the names of paths, an iterable, with the
+    // GIL released; the run stops after a file at a signal, whose handler's
+    // exception is raised with the files' results done (from present) as
+    // its attribute results.
+    template <typename Present>
+    py::list cut(const py::iterable& paths, const std::string& function, Present present);
+
+private:
+    std::size_t given_ = 0;
+    std::unique_ptr<vantok::Host> host_;
+};
+
+template <typename Present>
+py::list CutStream::cut(const py::iterable& paths, const std::string& function, Present present) {
     std::vector<std::string> args = {"vantok"};
-    const std::vector<std::string> names = nameList(paths, "vantok.cut");
+    const std::vector<std::string> names = nameList(paths, function, given_ + 1);
+    given_ += names.size();
     args.insert(args.end(), names.begin(), names.end());
     SignalCheck signals;
-    std::vector<std::string> lines = libraryCall([&] {
+    const std::vector<vantok::CutOutcome> outcomes = libraryCall([&] {
         const py::gil_scoped_release release;
-        const std::unique_ptr<vantok::Host> host = systemHost();
+        if (!host_) {
+            host_ = systemHost();
+        }
         // The lines come from the run's outcomes; the console's copy of
         // them is not kept.
         KeptStreams streams;
         vantok::Console console(streams);
-        KeptLines kept(signals);
-        vantok::runArguments(*host, console, args, &kept);
+        KeptOutcomes kept(signals);
+        vantok::runArguments(*host_, console, args, &kept);
         kept.requireKept();
-        return std::move(kept.lines);
+        return std::move(kept.outcomes);
     });
     py::list result;
-    for (const std::string& line : lines) {
-        result.append(decoded(line));
+    for (std::size_t k = 0; k < outcomes.size(); ++k) {
+        present(result, names[k], outcomes[k]);
     }
     signals.raiseIfPending(result);
     return result;
 }
 
-// code as Python's errno, None for 0, which stands for none.
-py::object errnoOf(std::uint32_t code) {
-    return code != 0 ? py::object(py::int_(code)) : py::object(py::none());
+// vantok.cut's list: the lines printed.
+py::list cutFiles(const py::args& paths) {
+    return CutStream().cut(paths, "vantok.cut",
+                           [](py::list& lines, const std::string&, const vantok::CutOutcome& cut) {
+                               if (cut.line) {
+                                   lines.append(decoded(*cut.line));
+                               }
+                           });
+}
+
+// A batch of vantok.cut_iter: the package's CutResult for each file.
+py::list cutBatch(CutStream& stream, const py::iterable& paths) {
+    const py::object resultClass = py::module_::import("vantok._listing").attr("CutResult");
+    return stream.cut(paths, "vantok.cut_iter",
+                      [&](py::list& results, const std::string& name,
+                          const vantok::CutOutcome& cut) {
+                          results.append(resultClass(
+                              py::arg("file") = decoded(name),
+                              py::arg("outcome") = wordOf(vantok::outcomeText(cut.outcome)),
+                              py::arg("line") = noneOr(cut.line, decoded),
+                              py::arg("pieces_written") = cut.piecesWritten,
+                              py::arg("errno") = errnoOf(cut.errorCode)));
+                      });
 }
 
 // A join's refusal as the package's JoinError(text, errno, strerror,
@@ -506,10 +577,12 @@ void writeWhole(const py::object& stream, const std::string& bytes) {
 void joinFiles(const py::object& baseValue, const py::object& outputValue, const py::object& force) {
     const std::string base = nameBytes(baseValue, "vantok.join: base");
     const std::string output = nameBytes(outputValue, "vantok.join: output");
-    if (PyBool_Check(force.ptr()) == 0) {
-        throw py::type_error("vantok.join: force must be a bool, not " + typeName(force));
+    // Any truth value, as os functions take their flags.
+    const int truth = PyObject_IsTrue(force.ptr());
+    if (truth < 0) {
+        throw py::error_already_set();
     }
-    const bool mayReplace = force.ptr() == Py_True;
+    const bool mayReplace = truth == 1;
     // "-" is standard output, as for the command: here, sys.stdout's binary
     // buffer, so that a program's own redirection of sys.stdout holds.
     const bool toStandardOutput = output == "-";
@@ -541,6 +614,71 @@ void joinFiles(const py::object& baseValue, const py::object& outputValue, const
         writeWhole(stdoutBinary, container);
         stdoutBinary.attr("flush")();
     }
+}
+
+// Tells a cut to stop after a file at a signal whose handler raised.
+class StopAtSignal final : public vantok::CutObserver {
+public:
+    explicit StopAtSignal(SignalCheck& signals) noexcept : signals_(signals) {}
+
+    Next fileDone(const vantok::CutOutcome& /*outcome*/) noexcept override {
+        return signals_.pending() ? Next::kStop : Next::kGoOn;
+    }
+
+private:
+    SignalCheck& signals_;
+};
+
+// The job of a command once its arguments are read, on the system's files
+// and the process's own standard streams: "cut" is vantok's run over
+// operands, "list" vantok-list's (option: --json) and "join" vantok-join's
+// over BASE OUTPUT (option: --force). Returns the command's exit status;
+// an error past the command's own lines is its last-resort report,
+// "Error: " and its text on standard error, and status 1. A cut stops
+// after a file at a signal whose handler raised, and raises that.
+int runCommand(const std::string& command, const py::iterable& operands, bool option) {
+    if (command != "cut" && command != "list" && command != "join") {
+        throw py::value_error("vantok.run_command: no command " + command);
+    }
+    const std::vector<std::string> names = nameList(operands, "vantok " + command);
+    if (command == "join" && names.size() != 2) {
+        throw py::value_error("vantok join: BASE and OUTPUT, not " + std::to_string(names.size()) +
+                              " operands");
+    }
+    SignalCheck signals;
+    int status = 1;
+    {
+        const py::gil_scoped_release release;
+        const std::unique_ptr<vantok::Host> host = systemHost();
+        vantok::Console console(*host);
+        try {
+            if (command == "cut") {
+                std::vector<std::string> args = {"vantok"};
+                args.insert(args.end(), names.begin(), names.end());
+                StopAtSignal stop(signals);
+                status = vantok::runArguments(*host, console, args, &stop);
+            } else if (command == "list") {
+                status = vantok::printListings(*host, console, names, option);
+            } else {
+                status = 0;
+                try {
+                    vantok::joinFiles(*host, console, names[0], names[1], option);
+                } catch (const vantok::Exception& error) {
+                    console.printErrorLine("vantok-join: " + std::string(error.displayText()));
+                    status = 1;
+                }
+            }
+        } catch (const vantok::Exception& error) {
+            console.reportFatal(error.displayText());
+            status = 1;
+        } catch (const std::exception& error) {
+            console.reportFatal(error.what());
+            status = 1;
+        }
+        console.flushOutput();
+    }
+    signals.raiseIfPending(py::list());
+    return status;
 }
 
 // ---------------------------------------------------------------------------
@@ -585,7 +723,7 @@ py::bytes joinBytes(const py::object& piecesValue, const py::object& baseValue) 
         throw py::error_already_set();
     }
     if (PySequence_Fast_GET_SIZE(sequence.ptr()) != static_cast<Py_ssize_t>(vantok::kPieceCount)) {
-        throw py::type_error("vantok.join_bytes: pieces must be a sequence of the 24 pieces, not " +
+        throw py::value_error("vantok.join_bytes: pieces must be a sequence of the 24 pieces, not " +
                              std::to_string(PySequence_Fast_GET_SIZE(sequence.ptr())));
     }
     std::vector<std::unique_ptr<HeldBytes>> held;
@@ -623,6 +761,15 @@ PYBIND11_MODULE(_vantok, module) {
 
     module.def("list", &listFiles, "vantok.list's run.");
     module.def("cut", &cutFiles, "vantok.cut's run.");
+    py::class_<ListingStream>(module, "ListingStream", "vantok.list_iter's run.")
+        .def(py::init<const py::iterable&, const std::string&>(), py::arg("paths"),
+             py::arg("function"))
+        .def("take", &ListingStream::take, py::arg("count"));
+    py::class_<CutStream>(module, "CutStream", "vantok.cut_iter's runs.")
+        .def(py::init<>())
+        .def("cut", &cutBatch, py::arg("paths"));
+    module.def("run_command", &runCommand, py::arg("command"), py::arg("operands"),
+               py::arg("option"), "The job of the command vantok, vantok-list or vantok-join.");
     module.def("join", &joinFiles, py::arg("base"), py::arg("output"), py::arg("force"),
                "vantok.join's run.");
     module.def("list_bytes", &listBytes, py::arg("name"), py::arg("data"), py::arg("size"),

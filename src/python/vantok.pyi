@@ -2,13 +2,16 @@
 import builtins
 import os
 from dataclasses import dataclass
-from typing import Any, Literal, Sequence
+from typing import Any, BinaryIO, Iterable, Iterator, Literal, Sequence
 
 from _typeshed import ReadableBuffer
+
 
 _Path = str | bytes | os.PathLike[str] | os.PathLike[bytes]
 _Fate = Literal["written", "created empty", "not created", "not reached"]
 _Outcome = Literal["cut", "too short", "fails"]
+# The in-memory calls' data: bytes-like, or a binary file object.
+_Data = ReadableBuffer | BinaryIO
 
 __version__: str
 READ_LIMIT: int
@@ -53,6 +56,7 @@ class Listing:
     entries: tuple[int, ...]
     pieces: tuple[Piece, ...]
     unused: int | None
+    errno: int | None = None
     @property
     def written(self) -> tuple[Piece, ...]: ...
     @property
@@ -62,18 +66,29 @@ class Listing:
     # The record as vantok-list --json prints it.
     def to_dict(self) -> dict[str, Any]: ...
 
+@dataclass(frozen=True)
+class CutResult:
+    file: str
+    outcome: _Outcome
+    line: str | None
+    pieces_written: int
+    errno: int | None
+
 def list(*paths: _Path) -> builtins.list[Listing]: ...
 def cut(*paths: _Path) -> builtins.list[str]: ...
-def join(base: _Path, output: _Path, force: bool = False) -> None: ...
-def list_bytes(name: _Path, data: ReadableBuffer, size: int | None = None) -> Listing: ...
+def list_iter(paths: Iterable[_Path]) -> Iterator[Listing]: ...
+def cut_iter(paths: Iterable[_Path]) -> Iterator[CutResult]: ...
+def join(base: _Path, output: _Path, force: bool | int = False) -> None: ...
+def list_bytes(name: _Path, data: _Data, size: int | None = None) -> Listing: ...
 def cut_bytes(
-    name: _Path, data: ReadableBuffer, size: int | None = None
+    name: _Path, data: _Data, size: int | None = None
 ) -> tuple[str | None, builtins.list[tuple[str, bytes]]]: ...
 def join_bytes(pieces: Sequence[ReadableBuffer], base: _Path) -> bytes: ...
 def base_name(name: _Path) -> str: ...
 
 __all__ = [
     "READ_LIMIT",
+    "CutResult",
     "JoinError",
     "Listing",
     "Piece",
@@ -81,8 +96,10 @@ __all__ = [
     "base_name",
     "cut",
     "cut_bytes",
+    "cut_iter",
     "join",
     "join_bytes",
     "list",
     "list_bytes",
+    "list_iter",
 ]

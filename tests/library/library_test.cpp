@@ -172,6 +172,65 @@ TEST(LibraryTest, JoinRefusalsCarryTheirFileReasonAndErrorNumber) {
     }
 }
 
+// An observer that keeps every file's outcome.
+class KeptOutcomes final : public vantok::CutObserver {
+public:
+    Next fileDone(const vantok::CutOutcome& outcome) noexcept override {
+        outcomes.push_back(outcome);
+        return Next::kGoOn;
+    }
+    std::vector<vantok::CutOutcome> outcomes;
+};
+
+// Each file's outcome and, where the system refused it, its error number,
+// alike in a cut and in a dry run.
+TEST(LibraryTest, EachFilesOutcomeCarriesTheSystemsErrorNumber) {
+    const vantok::testing::TempDir dir;
+    vantok::testing::writeFile(dir / "c.bin", makeContainer(risingEnds(300), 300));
+    vantok::testing::writeFile(dir / "s.bin", "short");
+    struct Case {
+        std::string name;
+        vantok::Listing::Outcome outcome;
+        std::size_t written;
+        std::uint32_t code;
+    };
+    const std::vector<Case> cases = {
+        {(dir / "c.bin").string(), vantok::Listing::Outcome::kCut, vantok::kPieceCount, 0},
+        {(dir / "s.bin").string(), vantok::Listing::Outcome::kTooShort, 0, 0},
+        {(dir / "none.bin").string(), vantok::Listing::Outcome::kFails, 0,
+         static_cast<std::uint32_t>(ENOENT)},
+        {(dir / "none" / "a.bin").string(), vantok::Listing::Outcome::kFails, 0,
+         static_cast<std::uint32_t>(ENOENT)},
+    };
+    std::vector<std::string> files;
+    for (const Case& one : cases) {
+        files.push_back(one.name);
+    }
+    const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
+    vantok::ListingRun run(*host, files);
+    std::vector<vantok::Listing> listings;
+    while (!run.done()) {
+        listings.push_back(run.next());
+    }
+    KeptStreams streams;
+    vantok::Console console(streams);
+    KeptOutcomes kept;
+    std::vector<std::string> args = {"vantok"};
+    args.insert(args.end(), files.begin(), files.end());
+    vantok::runArguments(*host, console, args, &kept);
+    ASSERT_EQ(listings.size(), cases.size());
+    ASSERT_EQ(kept.outcomes.size(), cases.size());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name);
+        EXPECT_EQ(listings[k].outcome, cases[k].outcome);
+        EXPECT_EQ(listings[k].errorCode, cases[k].code);
+        EXPECT_EQ(kept.outcomes[k].outcome, cases[k].outcome);
+        EXPECT_EQ(kept.outcomes[k].piecesWritten, cases[k].written);
+        EXPECT_EQ(kept.outcomes[k].errorCode, cases[k].code);
+        EXPECT_EQ(kept.outcomes[k].line, listings[k].line);
+    }
+}
+
 // An observer that stops the run after its first file.
 class FirstFileOnly final : public vantok::CutObserver {
 public:

@@ -27,7 +27,9 @@ WRONG_KINDS = {
     "cut of a bad PathLike": lambda: vantok.cut(BadPath()),
     "join of None": lambda: vantok.join(None, "out.bin"),
     "join to an int": lambda: vantok.join("a", 1),
-    "join with force 1": lambda: vantok.join("a", "out.bin", force=1),
+    "cut_iter of one path": lambda: vantok.cut_iter("a.bin"),
+    "list_iter of one path": lambda: vantok.list_iter(b"a.bin"),
+    "cut_iter of an int": lambda: next(vantok.cut_iter(["a.bin", 1])),
     "join without output": lambda: vantok.join("a"),
     "join with a keyword it lacks": lambda: vantok.join("a", "out.bin", replace=True),
     "cut_bytes of str data": lambda: vantok.cut_bytes("a.bin", "text"),
@@ -35,8 +37,6 @@ WRONG_KINDS = {
     "cut_bytes of a float size": lambda: vantok.cut_bytes("a.bin", b"", size=1.0),
     "cut_bytes of a bool size": lambda: vantok.cut_bytes("a.bin", b"x", size=True),
     "list_bytes of None": lambda: vantok.list_bytes("a.bin", None),
-    "join_bytes of 23 pieces": lambda: vantok.join_bytes(PIECES[:23], base="a"),
-    "join_bytes of 25 pieces": lambda: vantok.join_bytes(PIECES + [b""], base="a"),
     "join_bytes of a str piece": lambda: vantok.join_bytes(PIECES[:23] + ["x"], base="a"),
     "join_bytes of bytes": lambda: vantok.join_bytes(b"x" * 24, base="a"),
     "join_bytes of an int": lambda: vantok.join_bytes(5, base="a"),
@@ -55,6 +55,9 @@ WRONG_VALUES = {
     "cut_bytes of too few bytes": lambda: vantok.cut_bytes("a.bin", b"x" * 10, size=100),
     "list_bytes of too few bytes": lambda: vantok.list_bytes("a.bin", GOOD[:100], 70_000),
     "join_bytes of a zero byte": lambda: vantok.join_bytes(PIECES, base="a\0"),
+    "join_bytes of 23 pieces": lambda: vantok.join_bytes(PIECES[:23], base="a"),
+    "join_bytes of 25 pieces": lambda: vantok.join_bytes(PIECES + [b""], base="a"),
+    "list_iter of a zero byte": lambda: vantok.list_iter(["a.bin", "b\0.bin"]),
 }
 
 
@@ -74,6 +77,23 @@ def test_wrong_values_raise_value_error(call, tmp_path, monkeypatch):
     with pytest.raises(ValueError):
         WRONG_VALUES[call]()
     assert list(snapshot(tmp_path)) == [b"a.bin"]
+
+
+def test_a_size_too_large_says_so():
+    with pytest.raises(ValueError, match=r"size 18446744073709551616 is too large"):
+        vantok.cut_bytes("a.bin", b"x", size=2**64)
+
+
+def test_force_takes_any_truth_value(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    vantok.cut_bytes("a.bin", GOOD)
+    for k, piece in enumerate(PIECES):
+        (tmp_path / f"a.{k:03x}").write_bytes(piece)
+    (tmp_path / "out.bin").write_bytes(b"old")
+    with pytest.raises(FileExistsError):
+        vantok.join("a", "out.bin", force=0)
+    vantok.join("a", "out.bin", force=1)
+    assert (tmp_path / "out.bin").read_bytes() == GOOD
 
 
 def test_an_error_of_the_path_itself_goes_through(tmp_path):

@@ -4,6 +4,7 @@ and in memory; the earlier files whose pieces a link or a second name makes
 a piece overwrite; names that are not UTF-8 in the records; and the values
 as values (equal, hashable, immutable, picklable, readable)."""
 
+import errno
 import dataclasses
 import inspect
 import os
@@ -71,7 +72,7 @@ def test_a_file_that_fails_before_its_pieces_has_none(tmp_path, monkeypatch):
                        line="length too short!", entries=(), pieces=(), unused=None),
         vantok.Listing(file="missing.bin", size=None, bytes_read=None, outcome="fails",
                        line="catch missing.bin: No such file or directory", entries=(),
-                       pieces=(), unused=None),
+                       pieces=(), unused=None, errno=errno.ENOENT),
     ]
 
 
@@ -131,7 +132,7 @@ def test_names_that_are_not_utf8_keep_their_bytes_and_are_the_commands_records(
 
 FIELDS = {
     vantok.Listing: ["file", "size", "bytes_read", "outcome", "line", "entries", "pieces",
-                     "unused"],
+                     "unused", "errno"],
     vantok.Piece: ["name", "start", "end", "fate", "breaks", "lands_on", "overwrites",
                    "uncertain"],
 }

@@ -48,6 +48,7 @@ def test_the_stub_matches_the_module(tmp_path):
 
 
 GOOD_USE = """\
+    import io
     import os
     from pathlib import Path
     import vantok
@@ -79,6 +80,17 @@ GOOD_USE = """\
         caught: OSError = error
     except FileNotFoundError as missing:
         also: int | None = missing.errno
+    streamed: list[vantok.Listing] = list(vantok.list_iter(iter(["a.bin", "b.bin"])))
+    for result in vantok.cut_iter(name for name in ["a.bin", "b.bin"]):
+        fate: str = result.outcome
+        said: str | None = result.line
+        count: int = result.pieces_written
+        number: int | None = result.errno
+    refused: int | None = listing.errno
+    with open("a.bin", "rb") as file:
+        from_file: vantok.Listing = vantok.list_bytes("a.bin", file)
+    in_memory = vantok.cut_bytes("a.bin", io.BytesIO(data))
+    vantok.join("a", "out.bin", force=1)
     limit: int = vantok.READ_LIMIT
     version: str = vantok.__version__ + vantok.base_name("d.x/a.bin")
 """
@@ -96,6 +108,8 @@ BAD_USE = """\
     vantok.list("a.bin")[0].outcome = "cut"
     start: str = vantok.list("a.bin")[0].pieces[0].start
     sure: bool = vantok.list("a.bin")[0].pieces[0].fate == "writen"
+    written: str = next(vantok.cut_iter(["a.bin"])).pieces_written
+    named: list[str] = vantok.list_iter(["a.bin"])
 """
 
 
@@ -134,7 +148,8 @@ def test_the_wheel_holds_the_package_and_its_records(wheel, tmp_path):
         package = sorted(path.name for path in PACKAGE.iterdir() if path.is_file())
         assert {"__init__.py", "__init__.pyi", "py.typed", Path(extension).name} <= set(package)
         assert names == [f"vantok/{name}" for name in package] + [
-            f"{info}/LICENSE", f"{info}/METADATA", f"{info}/WHEEL", f"{info}/RECORD"]
+            f"{info}/LICENSE", f"{info}/METADATA", f"{info}/WHEEL",
+            f"{info}/entry_points.txt", f"{info}/RECORD"]
         assert archive.read(extension) == (PACKAGE / Path(extension).name).read_bytes()
         assert {entry.date_time for entry in archive.infolist()} == {(2023, 11, 14, 22, 13, 20)}
         records = list(csv.reader(io.StringIO(archive.read(f"{info}/RECORD").decode())))
