@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -223,9 +224,9 @@ std::string nameBytes(py::handle value, const std::string& what) {
 std::vector<std::string> nameList(const py::iterable& paths, const std::string& function,
                                   std::size_t first = 1) {
     std::vector<std::string> names;
-    for (const py::handle path : paths) {
-        names.push_back(nameBytes(path, function + ": path " + std::to_string(first + names.size())));
-    }
+    std::transform(paths.begin(), paths.end(), std::back_inserter(names), [&](py::handle path) {
+        return nameBytes(path, function + ": path " + std::to_string(first + names.size()));
+    });
     return names;
 }
 
