@@ -95,9 +95,10 @@ std::string accessList(const fs::path& path) {
     return text;
 }
 
-// An access control list that denies one user and grants another, and an
-// attribute of the user's, come with the replaced file: nobody is let in
-// who was kept out, and the list's mask stays the mask.
+// Another owner and group, an access control list that denies one user
+// and grants another, and an attribute of the user's, come with the
+// replaced file: nobody is let in who was kept out, and the list's mask
+// stays the mask.
 TEST_F(JoinOutputTest, ReplacedOutputKeepsItsAccessListAndAttributes) {
     const std::vector<std::string> args = {"--force", "p", "out.bin"};
     const fs::path out = dir / "out.bin";
@@ -109,6 +110,8 @@ TEST_F(JoinOutputTest, ReplacedOutputKeepsItsAccessListAndAttributes) {
         }
         writeFile(out, "old");
         ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+        // Another user's file in another group, which root may give away.
+        ASSERT_EQ(::chown(out.c_str(), 1, 2), 0);
         const std::string label = "private";
         if (::setxattr(out.c_str(), "user.label", label.data(), label.size(), 0) != 0 ||
             std::system(("setfacl -m u:65534:---,u:1:r-- '" + out.string() + "'").c_str()) != 0) {
@@ -120,6 +123,10 @@ TEST_F(JoinOutputTest, ReplacedOutputKeepsItsAccessListAndAttributes) {
         EXPECT_EQ(result.err, "") << unnamed;
         EXPECT_EQ(readFile(out), container) << unnamed;
         EXPECT_EQ(accessList(out), before) << unnamed;
+        struct stat status {};
+        ASSERT_EQ(::stat(out.c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, 1U) << unnamed;
+        EXPECT_EQ(status.st_gid, 2U) << unnamed;
         std::string kept(64, '\0');
         const ssize_t size = ::getxattr(out.c_str(), "user.label", kept.data(), kept.size());
         ASSERT_GE(size, 0) << unnamed;
