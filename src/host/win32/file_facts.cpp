@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include "core/fileio/utf8.h"
+#include "host/win32/handle.h"
 
 namespace vantok::system {
 
@@ -14,23 +15,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // sensitivity, and the flag it sets (Windows 10 and later).
 constexpr int kCaseSensitiveInfo = 23;
 constexpr ULONG kCaseSensitiveDir = 1;
-
-// Closes a handle on every path.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) {
-            CloseHandle(handle_);
-        }
-    }
-    HANDLE get() const noexcept { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 // Whether the process's token is granted access by the open object's
 // security descriptor; true where it cannot be read.

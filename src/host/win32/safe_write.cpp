@@ -21,6 +21,7 @@
 #include "core/fileio/utf8.h"
 #include "host/win32/file_calls.h"
 #include "host/win32/file_facts.h"
+#include "host/win32/handle.h"
 #include "host/win32/paths.h"
 #include "host/system_host.h"
 
@@ -51,23 +52,6 @@ constexpr ACCESS_MASK kDataRights =
 constexpr DWORD kDanglingLink = 0x20000001U;
 
 bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
-
-// Closes a handle on every path.
-class Handle {
-public:
-    explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-    }
-    HANDLE get() const noexcept { return handle_; }
-
-private:
-    HANDLE handle_;
-};
 
 std::string base36(unsigned long value) {
     std::string digits;
