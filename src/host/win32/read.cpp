@@ -12,6 +12,7 @@
 
 #include "core/exception.h"
 #include "host/win32/file_calls.h"
+#include "host/win32/handle.h"
 #include "host/win32/paths.h"
 #include "host/system_host.h"
 
@@ -151,17 +152,13 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
 FileStamp SystemHost::stampFile(const std::string& name) {
     const PlatformName platformName(name);
     // No right to the data: a writer's sharing rules do not keep it out.
-    HANDLE file = openFile(platformName, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    const Handle file(openFile(platformName, FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL));
     FileStamp stamp;
-    if (file == INVALID_HANDLE_VALUE || !stampOf(file, stamp)) {
-        const DWORD code = GetLastError();
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-        }
-        raiseFileError(*this, name, code);
+    if (file.get() == INVALID_HANDLE_VALUE || !stampOf(file.get(), stamp)) {
+        raiseFileError(*this, name, GetLastError());
     }
-    CloseHandle(file);
     return stamp;
 }
 
