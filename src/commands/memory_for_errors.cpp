@@ -1,8 +1,8 @@
 // The memory a command's process sets aside for reporting its exhaustion.
 #include <cstdlib>
+#include <new>
 
 #include "commands/process_start.h"
-#include "core/exception.h"
 
 namespace vantok {
 
@@ -27,7 +27,7 @@ bool keepMemoryForErrors() noexcept {
 void raiseOutOfMemory() {
     std::free(memoryForErrors);
     memoryForErrors = nullptr;
-    throw OutOfMemoryException();
+    throw std::bad_alloc();
 }
 
 }  // namespace vantok

@@ -26,12 +26,12 @@ std::unique_ptr<Host> makeProcessHost();
 // UTF-8 where the host hands over characters rather than bytes; argc and
 // argv are main's own, and a host that splits its command line itself
 // does not use them. From then on a failed allocation raises
-// OutOfMemoryException (raiseOutOfMemory).
+// std::bad_alloc (raiseOutOfMemory).
 std::vector<std::string> processArguments(int argc, char** argv);
 
 // The process's allocation handler: hands back the memory that
-// keepMemoryForErrors set aside, so that the error value itself can be
-// made when nothing else can be had, and raises OutOfMemoryException.
+// keepMemoryForErrors set aside, so that reporting the exhaustion has
+// what it needs when nothing else can be had, and raises std::bad_alloc.
 [[noreturn]] void raiseOutOfMemory();
 
 // Sets a little memory aside for raiseOutOfMemory, unless it already is.

@@ -27,6 +27,9 @@ int runTool(Host& host, BuildArguments buildArguments, Command command) noexcept
         status = command(host, console, std::span<const std::string>(args));
     } catch (const Exception& error) {
         console.reportFatal(error.displayText());
+    } catch (const std::bad_alloc&) {
+        // operator new's failure, as the error family reports exhaustion.
+        console.reportFatal(OutOfMemoryException().displayText());
     } catch (const std::exception& error) {
         // Raised by the standard library or a dependency, past every
         // containment: a line and status 1 all the same, never std::terminate.

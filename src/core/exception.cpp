@@ -92,11 +92,11 @@ void raiseChangedWhileRead(std::string_view name) {
     raiseFileReason(name, "file changed as we read it", 0);
 }
 
-void raiseOpenError(std::string_view name) {
+void raiseOpenError(std::string_view name, std::uint32_t code) {
     std::string text = "Cannot open or create file '";
     text += name;
     text += "'";
-    throw OpenException(std::move(text));
+    throw OpenException(std::move(text), code);
 }
 
 void raiseUnwritableStream() { throw WriteException("unable to write to stream"); }

@@ -68,8 +68,9 @@ void requireWellFormedName(std::string_view name);
 // when it was opened.
 [[noreturn]] void raiseChangedWhileRead(std::string_view name);
 
-// Raises OpenException "Cannot open or create file 'NAME'".
-[[noreturn]] void raiseOpenError(std::string_view name);
+// Raises OpenException "Cannot open or create file 'NAME'", with the
+// platform's code for why (0: none).
+[[noreturn]] void raiseOpenError(std::string_view name, std::uint32_t code);
 
 // Raises WriteException "unable to write to stream": the platform wrote
 // nothing of a piece while bytes remained.

@@ -21,7 +21,7 @@ public:
 
     std::uint64_t querySize(const std::string& name) override;
     FileContents readWhole(const std::string& name, std::size_t limit) override;
-    FileHandle openOutput(const std::string& name) override;
+    OpenedOutput openOutput(const std::string& name) override;
     std::uint32_t writeBlock(FileHandle handle, const std::byte* data,
                              std::uint32_t count) noexcept override;
     void closeHandle(FileHandle handle) noexcept override;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/piece_name.h"
+#include "vantok/memory_host.h"
 #include "vantok/vantok.h"
 
 namespace vantok {

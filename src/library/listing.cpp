@@ -59,7 +59,7 @@ public:
         const bool createdInRun = earlier && !(target.identity && target.identity->exists);
         if ((base_ && !base_->fits) || target.refused ||
             (createdInRun && target.createdUnwritable)) {
-            raiseOpenError(piece.name);
+            raiseOpenError(piece.name, 0);
         }
         created_ = index + 1;
         listed.fate = PieceListing::Fate::kCreatedEmpty;

@@ -174,8 +174,8 @@ auto libraryCall(Work work) -> decltype(work()) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        // OutOfMemoryException is a bad_alloc too: caught here, before the
-        // error family.
+        raiseMemoryError();
+    } catch (const vantok::OutOfMemoryException&) {
         raiseMemoryError();
     } catch (const vantok::FileException& error) {
         raiseOSError(error);
@@ -550,8 +550,8 @@ auto joinCall(Work work) -> decltype(work()) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        // OutOfMemoryException is a bad_alloc too: caught here, before the
-        // error family.
+        raiseMemoryError();
+    } catch (const vantok::OutOfMemoryException&) {
         raiseMemoryError();
     } catch (const vantok::Exception& error) {
         raiseJoinError(error);

@@ -15,7 +15,7 @@
 #include "vantok/vantok.h"
 #include "core/console.h"
 #include "support/container.h"
-#include "host/memory/memory_host.h"
+#include "vantok/memory_host.h"
 #include "support/require.h"
 
 using vantok::testing::entry;

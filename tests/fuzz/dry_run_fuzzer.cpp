@@ -18,7 +18,7 @@
 
 #include "vantok/vantok.h"
 #include "core/console.h"
-#include "host/memory/memory_host.h"
+#include "vantok/memory_host.h"
 #include "support/require.h"
 
 using vantok::testing::require;

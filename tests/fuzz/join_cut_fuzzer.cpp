@@ -17,7 +17,7 @@
 #include "core/console.h"
 #include "core/exception.h"
 #include "support/container.h"
-#include "host/memory/memory_host.h"
+#include "vantok/memory_host.h"
 #include "support/require.h"
 
 using vantok::testing::require;

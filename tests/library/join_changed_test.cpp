@@ -15,6 +15,7 @@
 #include "support/container.h"
 #include "support/files.h"
 #include "support/in_process.h"
+#include "vantok/memory_host.h"
 #include "vantok/vantok.h"
 
 namespace {
@@ -48,7 +49,7 @@ public:
     vantok::FileContents readWhole(const std::string& name, std::size_t limit) override {
         return inner_.readWhole(name, limit);
     }
-    vantok::FileHandle openOutput(const std::string& name) override {
+    vantok::OpenedOutput openOutput(const std::string& name) override {
         return inner_.openOutput(name);
     }
     std::uint32_t writeBlock(vantok::FileHandle handle, const std::byte* data,

@@ -15,6 +15,7 @@
 #include "support/in_process.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
+#include "vantok/memory_host.h"
 #include "vantok/vantok.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"
+#include "vantok/memory_host.h"
 #include "vantok/vantok.h"
 
 namespace vantok {

@@ -11,7 +11,7 @@
 #include "support/container.h"
 #include "vantok/vantok.h"
 #include "core/console.h"
-#include "host/memory/memory_host.h"
+#include "vantok/memory_host.h"
 
 namespace vantok {
 namespace {

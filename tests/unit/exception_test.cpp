@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <exception>
-#include <new>
 
 namespace vantok {
 namespace {
@@ -17,12 +16,16 @@ TEST(ExceptionTest, OutOfMemoryHasAnEmptyMsgAndItsOwnDisplayText) {
 TEST(ExceptionTest, ErrorValuesAreStandardExceptions) {
     const std::exception& bounds = ArrayBoundsError("vantok", 28);
     EXPECT_STREQ(bounds.what(), "ArrayBoundsError vantok(28)");
-    // Raised from inside operator new, memory exhaustion is also a bad_alloc.
+    // One std::exception base: a handler for std::exception takes memory
+    // exhaustion too (with two, it would not).
+    bool caught = false;
     try {
         throw OutOfMemoryException();
-    } catch (const std::bad_alloc& error) {
+    } catch (const std::exception& error) {
+        caught = true;
         EXPECT_STREQ(error.what(), "Out of memory");
     }
+    EXPECT_TRUE(caught);
 }
 
 

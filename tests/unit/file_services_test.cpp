@@ -3,10 +3,13 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -96,13 +99,22 @@ TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
     EXPECT_EQ(readFile(dir / "out"), "piece bytes");
 }
 
-TEST(FileServicesTest, CreateOutputFailureNamesTheFile) {
+// The text names the file; the error code says why, when asked: a FIFO
+// without a reader is the system's refusal, a device (made here, in the
+// test's folder) the host's own, with code 0.
+TEST(FileServicesTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
     const TempDir dir;
     std::filesystem::create_directory(dir / "d");
-    const std::string names[] = {dir / "d", dir / "missing" / "f", ""};
-    for (const std::string& name : names) {
-        EXPECT_EQ(raised<OpenException>([&] { createOutput(systemHost(), name); }).msg(),
-                  "Cannot open or create file '" + name + "'");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    const std::pair<std::string, std::uint32_t> cases[] = {
+        {dir / "d", EISDIR}, {dir / "missing" / "f", ENOENT}, {"", ENOENT},
+        {dir / "fifo", ENXIO}, {dir / "null", 0}};
+    for (const auto& [name, code] : cases) {
+        const OpenException error =
+            raised<OpenException>([&] { createOutput(systemHost(), name); });
+        EXPECT_EQ(error.msg(), "Cannot open or create file '" + name + "'");
+        EXPECT_EQ(error.errorCode(), code) << name;
     }
 }
 

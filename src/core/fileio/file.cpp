@@ -9,11 +9,11 @@
 namespace vantok {
 
 File createOutput(Host& host, const std::string& name) {
-    const FileHandle handle = host.openOutput(name);
-    if (handle == kNoHandle) {
-        raiseOpenError(name);
+    const OpenedOutput opened = host.openOutput(name);
+    if (opened.handle == kNoHandle) {
+        raiseOpenError(name, opened.errorCode);
     }
-    return File(host, handle);
+    return File(host, opened.handle);
 }
 
 std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {

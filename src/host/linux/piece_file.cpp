@@ -10,7 +10,7 @@
 
 namespace vantok::system {
 
-FileHandle SystemHost::openOutput(const std::string& name) {
+OpenedOutput SystemHost::openOutput(const std::string& name) {
     requireWellFormedName(name);
     // O_NONBLOCK: a FIFO at the name must not wait for a reader; O_NOCTTY:
     // a terminal there must not become ours. Only a regular file takes a
@@ -19,14 +19,19 @@ FileHandle SystemHost::openOutput(const std::string& name) {
     const int fd =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return kNoHandle;
+        return {kNoHandle, static_cast<std::uint32_t>(errno)};
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
         ::close(fd);
-        return kNoHandle;
+        return {kNoHandle, static_cast<std::uint32_t>(error)};
     }
-    return fd;
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {kNoHandle, 0};
+    }
+    return {fd, 0};
 }
 
 std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,

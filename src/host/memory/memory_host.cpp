@@ -1,4 +1,4 @@
-#include "host/memory/memory_host.h"
+#include "vantok/memory_host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -124,7 +124,7 @@ void MemoryHost::writeFileSafely(const std::string& path, std::span<const std::b
 
 std::unique_ptr<FileLookup> MemoryHost::startLookup() { return std::make_unique<NameLookup>(); }
 
-FileHandle MemoryHost::openOutput(const std::string& name) {
+OpenedOutput MemoryHost::openOutput(const std::string& name) {
     requireWellFormedName(name);
     // What is written replaces the file, and a size reported for it.
     files_[name].clear();
@@ -133,7 +133,7 @@ FileHandle MemoryHost::openOutput(const std::string& name) {
     openedNames_.push_back(name);
     const FileHandle handle = nextHandle_++;
     openFiles_[handle] = name;
-    return handle;
+    return {handle, 0};
 }
 
 std::uint32_t MemoryHost::writeBlock(FileHandle handle, const std::byte* data,

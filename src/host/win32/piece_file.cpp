@@ -12,20 +12,20 @@ HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD dispo
     return fileCalls().createFile(name, access, share, disposition, flags);
 }
 
-FileHandle SystemHost::openOutput(const std::string& name) {
+OpenedOutput SystemHost::openOutput(const std::string& name) {
     const PlatformName platformName(name);
     // Open for writing only, created or truncated, shared with no one.
     HANDLE file = openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
     if (file == INVALID_HANDLE_VALUE) {
-        return kNoHandle;
+        return {kNoHandle, GetLastError()};
     }
     // A device name (NUL, CON, COM1 ...) opens the device in any folder: a
     // piece written there would be lost without a failure.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        return kNoHandle;
+        return {kNoHandle, 0};
     }
-    return reinterpret_cast<FileHandle>(file);
+    return {reinterpret_cast<FileHandle>(file), 0};
 }
 
 std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,
