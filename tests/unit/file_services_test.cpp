@@ -111,10 +111,11 @@ TEST(FileServicesTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
         {dir / "d", EISDIR}, {dir / "missing" / "f", ENOENT}, {"", ENOENT},
         {dir / "fifo", ENXIO}, {dir / "null", 0}};
     for (const auto& [name, code] : cases) {
+        const std::string& file = name;
         const OpenException error =
-            raised<OpenException>([&] { createOutput(systemHost(), name); });
-        EXPECT_EQ(error.msg(), "Cannot open or create file '" + name + "'");
-        EXPECT_EQ(error.errorCode(), code) << name;
+            raised<OpenException>([&] { createOutput(systemHost(), file); });
+        EXPECT_EQ(error.msg(), "Cannot open or create file '" + file + "'");
+        EXPECT_EQ(error.errorCode(), code) << file;
     }
 }
 
