@@ -53,9 +53,10 @@ typedef enum vantok_status {
     VANTOK_OK = 0,
     VANTOK_OUT_OF_MEMORY = 1,
     /* The tool's own refusal of its input: a join's pieces or names, an
-     * output that exists. */
+     * output that exists (errno EEXIST). */
     VANTOK_REFUSED = 2,
-    /* A file operation failed; error_number is its errno. */
+    /* A file operation failed, error_number being its errno, or a file
+     * was refused for its kind (a FIFO for a piece), with errno 0. */
     VANTOK_SYSTEM_ERROR = 3,
     /* The caller's mistake: NULL where a value is needed. */
     VANTOK_INVALID_ARGUMENT = 4,
