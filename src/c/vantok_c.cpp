@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -134,10 +133,12 @@ struct Listings : vantok_listings {
         : vantok_listings{}, names(std::move(givenNames)), listings(std::move(found)) {
         for (const vantok::Listing& listing : listings) {
             records.push_back(vantok::listingJson(listing, names));
-            std::vector<vantok_piece>& own = pieces.emplace_back();
-            for (const vantok::PieceListing& piece : listing.pieces) {
-                own.push_back({piece.name.c_str(), piece.start, piece.end, fateOf(piece.fate)});
-            }
+            std::vector<vantok_piece>& own = pieces.emplace_back(listing.pieces.size());
+            std::transform(listing.pieces.begin(), listing.pieces.end(), own.begin(),
+                           [](const vantok::PieceListing& piece) {
+                               return vantok_piece{piece.name.c_str(), piece.start, piece.end,
+                                                   fateOf(piece.fate)};
+                           });
         }
         for (std::size_t k = 0; k < listings.size(); ++k) {
             const vantok::Listing& listing = listings[k];
@@ -289,7 +290,7 @@ VANTOK_C_API vantok_status vantok_join_bytes(const void* const pieces[VANTOK_PIE
         if (copy == nullptr) {
             throw vantok::OutOfMemoryException();
         }
-        std::memcpy(copy, joined.data(), joined.size());
+        std::copy_n(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), copy);
         *container = copy;
         *container_size = joined.size();
     });
