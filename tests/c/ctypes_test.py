@@ -165,6 +165,13 @@ def folders(files):
             os.chdir(start)
 
 
+def outcome_of(line):
+    """The outcome that vantok's line for a file tells."""
+    if line is None:
+        return "cut"
+    return "too short" if line == b"length too short!" else "fails"
+
+
 def join_status(case, expected):
     """The status vantok_join answers for a join case and its errno: a file
     refused for its kind fails as a file operation, with no errno."""
@@ -191,6 +198,9 @@ class OnFiles(unittest.TestCase):
                 self.assertEqual(b"".join(result[2] + b"\n" for result in results
                                           if result[2] is not None), vantok.stdout)
                 self.assertEqual(corpus.snapshot(ours), corpus.snapshot(theirs))
+                # Each outcome is the one its line tells.
+                self.assertEqual([result[1] for result in results],
+                                 [outcome_of(result[2]) for result in results])
                 # The dry run foresaw the cut.
                 self.assertEqual([(one["outcome"], one["line"]) for one in listed],
                                  [(result[1], result[2]) for result in results])
