@@ -28,13 +28,7 @@
 
 #include "vantok/errors.h"
 #include "vantok/host.h"
-
-// The version of this header; version() gives that of the library linked.
-#define VANTOK_VERSION_MAJOR 1
-#define VANTOK_VERSION_MINOR 0
-#define VANTOK_VERSION_PATCH 0
-#define VANTOK_VERSION_NUMBER \
-    (VANTOK_VERSION_MAJOR * 10000 + VANTOK_VERSION_MINOR * 100 + VANTOK_VERSION_PATCH)
+#include "vantok/version.h"
 
 namespace vantok {
 

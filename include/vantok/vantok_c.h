@@ -17,6 +17,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "vantok/version.h"
+
 /* Marks what the shared library exports. A program that links the static
  * library on Windows defines VANTOK_C_STATIC (the CMake target does). */
 #if defined(VANTOK_C_STATIC)

@@ -427,6 +427,8 @@ int main(int argc, char **argv) {
     unsigned patch = 0;
     CHECK(sscanf(argv[4], "%u.%u.%u", &major, &minor, &patch) == 3);
     CHECK(vantok_version_number() == major * 10000 + minor * 100 + patch);
+    /* The header a program compiles against, and the library it runs on. */
+    CHECK(vantok_version_number() == VANTOK_VERSION_NUMBER);
     CHECK(strcmp(vantok_version_string(), argv[4]) == 0);
 
     if (mkdtemp(top) == NULL) {
