@@ -26,11 +26,15 @@ task=${SLURM_ARRAY_TASK_ID:?this is one task of a job array}
 chunk="$jobdir/chunks/$task"
 run=$(mktemp -d "$jobdir/runs/$task.XXXXXX")
 echo "task $task: run ${SLURM_RESTART_COUNT:-0} on $(hostname) in $run" >&2
-# Status 1 says that a file would be refused, too, so a listing short of
-# the chunk's names is told by report, which counts them.
-status=0
-"${VANTOK_LIST:-vantok-list}" --json --files0-from="$chunk" >"$run/listing" || status=$?
-((status <= 1)) || exit "$status"
+# Of each record the head is kept, up to the file's line: the pieces take
+# some 1.2 KB a file. A record of another form is kept whole, for report to
+# refuse. vantok-list's status 1 says that a file would be refused, too, so
+# a listing short of the chunk's names is told by report, which counts them.
+status=(0 0)
+"${VANTOK_LIST:-vantok-list}" --json --files0-from="$chunk" |
+    perl -pe 's/^(\{"file":"(?:[^"\\]++|\\.)*+"(?:,"size":\d+)?,"outcome":"[a-z ]+","line":(?:"(?:[^"\\]++|\\.)*+"|null))[,}].*/$1}/' \
+        >"$run/listing" || status=("${PIPESTATUS[@]}")
+((status[0] <= 1 && status[1] == 0)) || exit 1
 xargs -0 "${VANTOK:-vantok}" <"$chunk" >"$run/lines"
 ln -s "../runs/${run##*/}" "$run.result"
 mv -T "$run.result" "$jobdir/results/$task"
