@@ -9,13 +9,28 @@
 recipes_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # by_folder: NUL-terminated names in, the same names out grouped by the
-# folder their pieces land in: the text of the name before its first dot, up
-# to its last slash. Each group keeps the input's order and ends with an
-# empty name; the groups come in the order of their first names.
+# folder their pieces land in: the folder that the text of the name before
+# its first dot names, up to its last slash, known by its device and inode
+# (stat, links followed), so that big/, big//, an absolute spelling and a
+# link to it are one group; a folder that cannot be stat'ed is known by its
+# text. Each group keeps the input's order and ends with an empty name; the
+# groups come in the order of their first names. A group is whole only once
+# the input has ended, so nothing comes out before then; each name is
+# numbered with its group and sorted by that number with sort -s, which
+# keeps at most 64 MiB in memory and spills the rest to $TMPDIR.
 by_folder() {
     perl -0ne 'chomp; ($d = $_) =~ s/\..*//s; $d =~ s{[^/]*\z}{};
-        push @order, $d unless exists $group{$d}; $group{$d} .= "$_\0";
-        END { print "$group{$_}\0" for @order }'
+        unless (exists $group{$d}) {
+            my @s = stat($d eq "" ? "." : $d);
+            my $id = @s ? "$s[0]:$s[1]" : "\0$d";
+            $number{$id} = keys %number unless exists $number{$id};
+            $group{$d} = $number{$id};
+        }
+        printf "%012d\t%s\0", $group{$d}, $_' |
+        LC_ALL=C sort -z -s -k1,1 -S 64M |
+        perl -0ne 'chomp; my ($g, $name) = split /\t/, $_, 2;
+            print "\0" if defined $last && $g ne $last; $last = $g; print "$name\0";
+            END { print "\0" if defined $last }'
 }
 
 # pack_groups MIN: the output of by_folder on standard input, the same
