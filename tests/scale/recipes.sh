@@ -33,6 +33,24 @@ by_folder() {
             END { print "\0" if defined $last }'
 }
 
+# select_cut NAMES: of the NUL-terminated names in the file NAMES, those
+# that vantok-list, one dry run over them all, says vantok cuts, in their
+# order, NUL-terminated. Each name is taken from NAMES as it stands, paired
+# with its record by position: the record's "file" holds U+FFFD for a byte
+# that is not UTF-8, so it cannot give the name back. vantok-list's status 1
+# (a file it would not cut) is what the selection is for; an empty name,
+# which vantok-list leaves out, is left out here too.
+select_cut() {
+    { vantok-list --json --files0-from="$1" || [ $? -eq 1 ]; } | perl -MJSON::PP -e '
+        open my $names, "<", shift or die "$!\n";
+        local $/ = "\0";
+        while (my $record = do { local $/ = "\n"; <STDIN> }) {
+            my $name;
+            do { $name = <$names> // die "more records than names\n" } while $name eq "\0";
+            print $name if decode_json($record)->{outcome} eq "cut";
+        }' "$1"
+}
+
 # pack_groups MIN: the output of by_folder on standard input, the same
 # groups out packed into chunks of whole groups, in order, each chunk
 # holding at least MIN names (the last one may hold fewer), in by_folder's
