@@ -175,9 +175,9 @@ def main() -> int:
         with Client(args.scheduler) as client:  # type: ignore[no-untyped-call]
             results = cut_and_print(client)
     else:
-        with LocalCluster(n_workers=args.workers, threads_per_worker=1,  # type: ignore[no-untyped-call]
-                          processes=True, dashboard_address=None) as cluster, \
-                Client(cluster) as client:  # type: ignore[no-untyped-call]
+        cluster = LocalCluster(  # type: ignore[no-untyped-call]
+            n_workers=args.workers, threads_per_worker=1, processes=True, dashboard_address=None)
+        with cluster, Client(cluster) as client:  # type: ignore[no-untyped-call]
             results = cut_and_print(client)
     report = summary(results)
     sys.stderr.buffer.write(b"".join(line.encode() + b"\n" for line in report))

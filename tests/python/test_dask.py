@@ -95,9 +95,11 @@ def expected_summary(folder, names):
     for record in records:
         if json.loads(record)["outcome"] != "cut":
             file = re.match(rb'\{"file":("(?:[^"\\]|\\.)*")', record).group(1)
-            line = re.search(rb',"outcome":"[^"]*","line":("(?:[^"\\]|\\.)*"|null)', record).group(1)
+            line = re.search(rb',"outcome":"[^"]*","line":("(?:[^"\\]|\\.)*"|null)',
+                             record).group(1)
             refused.append(b'{"file":' + file + b',"line":' + line + b"}\n")
-    counts = f"vantok: {len(names)} containers, {len(names) - len(refused)} cut, {len(refused)} refused\n"
+    counts = (f"vantok: {len(names)} containers, {len(names) - len(refused)} cut,"
+              f" {len(refused)} refused\n")
     return counts.encode() + b"".join(refused)
 
 
