@@ -1,4 +1,7 @@
 # mypy: no-implicit-reexport
+# (The names this module imports are not its own: without a stub, mypy would
+# take them for exports, and stubtest would check vantok.dask.Iterable and
+# the like, typing's aliases included, against their runtime objects.)
 """vantok.dask: cuts containers on a Dask cluster with the module vantok. The
 names, NUL-terminated on standard input as find -print0 writes them, are
 grouped by the folder their pieces land in (the folder itself: its device
@@ -22,11 +25,6 @@ GNU parallel's --wd does for the shell recipe); a task refuses to cut
 relative names anywhere else. cut_on(client, names) does the same on a
 Client of one's own and yields each chunk with its results. Importing
 vantok imports no Dask; importing vantok.dask needs distributed.
-
-(The comment on the first line keeps mypy from taking the names this
-module imports for names it exports, as it does for a module without a
-stub; stubtest would then check vantok.dask.Iterable and the like against
-their runtime objects.)
 """
 
 from __future__ import annotations

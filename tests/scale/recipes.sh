@@ -123,6 +123,19 @@ cut_by_folder() {
     find "$1" -name '*.bin' -print0 | by_folder | pack_groups 500 | cut_chunks "$2" "${3:-vantok}"
 }
 
+# cut_selected: the read-me's local recipe over the containers that
+# select_cut picks from every file under incoming, from the folder it is run
+# in. Its lines past the first are the read-me's block, indented.
+cut_selected() {
+    local names chunks
+    names=$(mktemp)
+    find incoming -type f ! -name '*.[0-9a-f][0-9a-f][0-9a-f]' -print0 >"$names"
+    chunks=$(mktemp -d)
+    select_cut "$names" | by_folder | pack_groups 500 | chunk_files "$chunks" |
+        xargs -0 -P "$(nproc)" -I{} xargs -0 -a {} vantok
+    rm -r "$chunks" "$names"
+}
+
 # cut_one_folder DIR JOBS [COMMAND]: xargs -P over DIR's containers, as they come.
 cut_one_folder() {
     find "$1" -name '*.bin' -print0 | xargs -0 -n 500 -P "$2" "${3:-vantok}"
