@@ -349,6 +349,20 @@ std::vector<std::string> listingText(const Listing& listing, std::span<const std
 // file without a line, 1 otherwise.
 int printListings(Host& host, Console& console, std::span<const std::string> files, bool json);
 
+// vantok-list --files0-from=F's run: the names that listFile holds on host,
+// each ended by a NUL byte (the last may end with the file), "-" being
+// standard input, listed as printListings lists them, as one run. Each
+// zero-length name is left out, with "vantok-list: F:N: invalid
+// zero-length file name" on standard error, N its place in the list (1
+// for the first). A list that cannot be read is "vantok-list: F: SYSTEM
+// TEXT" on standard error and lists nothing. Returns printListings'
+// status, or 1 when the list could not be read or held an empty name.
+int printListingsFrom(Host& host, Console& console, const std::string& listFile, bool json);
+
+// What is wrong with vantok-list's operands, given beside --files0-from
+// or not, as its usage error says it; empty when nothing is.
+std::string listOperandsProblem(std::span<const std::string> operands, bool fromList);
+
 // vantok-join's work: reads the piece files BASE.000 to BASE.017 on host,
 // each a regular file read to its end, refuses them when any has another
 // stamp (Host::stampFile) once all are read ("PIECE: file changed as we
