@@ -154,9 +154,13 @@
       const next = view.marks.find((mark) => mark.at > at);
       const end = Math.min(at + 16, next ? next.at : Infinity, view.bytes.length);
       if (view.target !== undefined && at <= view.target && view.target < end) {
-        // The line of the byte gone to, marked, and brought into view.
+        // The line of the byte gone to, marked, the byte itself in bold,
+        // and brought into view.
         flush();
-        const found = element("mark", { class: "target" }, line(view, at, end));
+        const text = line(view, at, end);
+        const hexAt = text.indexOf("  ") + 2 + 3 * (view.target - at);
+        const found = element("mark", { class: "target" }, text.slice(0, hexAt),
+          element("strong", { class: "target-byte" }, text.slice(hexAt, hexAt + 2)), text.slice(hexAt + 2));
         parts.push(found);
         setTimeout(() => found.scrollIntoView({ block: "nearest" }));
       } else {

@@ -55,6 +55,18 @@
     body.querySelectorAll("tr[tabindex]").forEach((row) => { row.tabIndex = row === tr ? 0 : -1; });
   }
 
+  // The table in a box that scrolls sideways when it must; with no row
+  // to take the focus, the box takes it, so that the keys scroll it.
+  function scrollable(body, table) {
+    const box = element("div", { class: "scroll" }, table);
+    if (!body.querySelector("tr[tabindex]")) {
+      Object.assign(box, { tabIndex: 0 });
+      box.setAttribute("role", "group");
+      box.setAttribute("aria-label", "The pieces");
+    }
+    return box;
+  }
+
   // The put-back cell of a replaced piece: the rebuilt download where the
   // person is, and the way to put the original back.
   function replacedCell(state, k) {
@@ -133,13 +145,14 @@
     });
     currentRow(body, body.querySelector("tr[tabindex]"));
     const head = element("thead", {}, element("tr", {},
-      ...headings.map((text, column) => element("th", { scope: "col" }, column < 6 || replaceable ? text : ""))));
+      ...headings.map((text, column) => element("th", { scope: "col" },
+        column < 6 || replaceable ? text : unseen("nothing to put back")))));
     const help = element("p", { class: "muted keys-help", id: `${state.id}-table-help` },
       "The table is one stop of the Tab key: Up and Down move between rows, Left and Right to a row's download " +
       "and file chooser, Enter shows a piece's bytes.");
     const table = element("table", { class: "pieces", role: "grid", "aria-describedby": help.id, id: `${state.id}-table` },
       element("caption", { class: "muted" }, "The pieces"), head, body);
-    return element("div", { class: "pieces-part" }, help, element("div", { class: "scroll" }, table));
+    return element("div", { class: "pieces-part" }, help, scrollable(body, table));
   }
 
   Object.assign(vantokPage, { drawTable });

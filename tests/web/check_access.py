@@ -86,6 +86,12 @@ DROP_MANY = """
     document.querySelector("main").dispatchEvent(
         new DragEvent("drop", {dataTransfer: dropped, bubbles: true, cancelable: true}));"""
 
+DROP_ONE = """
+    const dropped = new DataTransfer();
+    dropped.items.add(new File([Uint8Array.from(atob(arguments[1]), (c) => c.charCodeAt(0))], arguments[0]));
+    document.querySelector("main").dispatchEvent(
+        new DragEvent("drop", {dataTransfer: dropped, bubbles: true, cancelable: true}));"""
+
 # The page's Tab stops: what takes the focus in order, shown.
 TAB_STOPS = """
     return Array.from(document.querySelectorAll("a[href], button, input, summary, [tabindex]"))
@@ -199,37 +205,52 @@ def axe(driver, view):
 def check_axe(driver, disk, web, downloads):
     """axe-core on every view: the first, the sample, a piece chosen, the
     decoded table, the whole container, a piece put back, a refusal, a
-    failing container, and dark."""
+    byte gone to in decimal, a failing container and piece names too long,
+    a phone's width, and dark."""
+    counts = []
     browser.open_page(driver, web)
-    axe(driver, "the first view")
+    counts.append(axe(driver, "the first view"))
     section = fresh_sample(driver, web)
     if not section:
         return
-    axe(driver, "the sample opened")
+    counts.append(axe(driver, "the sample opened"))
     section.find_element(By.CSS_SELECTOR, 'tbody tr[data-piece="7"] td').click()
-    axe(driver, "piece 7 chosen")
+    counts.append(axe(driver, "piece 7 chosen"))
     section.find_element(By.CSS_SELECTOR, "details.offsets summary").click()
     section.find_element(By.CSS_SELECTOR, "button.whole").click()
-    axe(driver, "the decoded table and the whole container")
+    counts.append(axe(driver, "the decoded table and the whole container"))
     replacement = disk / "axe-piece.dat"
     replacement.write_bytes(b"put back")
     section.find_element(By.CSS_SELECTOR, 'input.replace[data-piece="3"]').send_keys(str(replacement))
     wait_for(lambda: section_of(driver, "sample.bin").find_elements(By.CSS_SELECTOR, "tr a.rebuilt"), "the rebuild")
-    axe(driver, "a piece put back")
+    counts.append(axe(driver, "a piece put back"))
     refused = disk / "axe-refused.dat"
     refused.write_bytes(b"short")
     section_of(driver, "sample.bin").find_element(By.CSS_SELECTOR, 'input.replace[data-piece="0"]').send_keys(str(refused))
     wait_for(lambda: section_of(driver, "sample.bin").find_elements(By.CSS_SELECTOR, ".join-error"), "the refusal")
-    axe(driver, "a refusal")
-    driver.execute_script(DROP_MANY, 1, b64(b"\x30\x00" * 24 + b"x" * 10))
+    counts.append(axe(driver, "a refusal"))
+    go_to(driver, section_of(driver, "sample.bin"), "300")
+    section_of(driver, "sample.bin").find_element(By.CSS_SELECTOR, "button.decimal").click()
+    counts.append(axe(driver, "a byte gone to, the offsets in decimal"))
+    # Piece 0 ends past the data: the cut fails on it.
+    driver.execute_script(DROP_MANY, 1, b64(b"\xff\x00" * 24 + b"x" * 10))
     drawn_section(driver, "many-0.bin")
-    axe(driver, "a failing container beside")
+    long_name = "a" * 252 + ".b"
+    driver.execute_script(DROP_ONE, long_name, b64(SAMPLE.read_bytes()))
+    drawn_section(driver, long_name)
+    counts.append(axe(driver, "a failing container and piece names too long beside"))
+    size = driver.get_window_size()
+    driver.set_window_size(390, 844)
+    try:
+        counts.append(axe(driver, "a phone's width"))
+    finally:
+        driver.set_window_size(size["width"], size["height"])
     driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
     try:
-        axe(driver, "dark")
+        counts.append(axe(driver, "dark"))
     finally:
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
-    print("web: axe-core 4.10.3: 0 violations expected on 8 views")
+    print(f"web: axe-core 4.10.3: {sum(counts)} violations on {len(counts)} views")
 
 
 def check_put_back(driver, disk, web, downloads):
@@ -325,6 +346,8 @@ def check_byte_positions(driver, disk, web):
             equal(marked[:4], f"{line:04x}", f"{typed}: its line marked")
             continue
         p = pieces[k]
+        equal(section.find_element(By.CSS_SELECTOR, "pre.hex mark.target strong").text,
+              f"{SAMPLE.read_bytes()[offset]:02x}", f"{typed}: byte {offset} itself marked")
         line = p["start"] + (offset - p["start"]) // 16 * 16
         equal([section.find_element(By.CSS_SELECTOR, "tr.selected").get_attribute("data-piece"), marked[:10]],
               [str(k), f"{line:04x} +{line - p['start']:04x}"], f"{typed}: piece {k} chosen, the line of byte {offset}")
