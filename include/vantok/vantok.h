@@ -387,13 +387,18 @@ struct MemoryFile {
     std::uint64_t size = 0;
 };
 
+// The runs in memory hold piece names of any length, unless longestName
+// is given: then, as on a file system that holds names of up to that many
+// bytes, a piece whose name is longer cannot be created.
+
 // vantok-list's dry run over files, in order, as one run: a later file
 // that an earlier file's piece lands on is read as that piece.
-std::vector<Listing> listInMemory(std::span<const MemoryFile> files);
+std::vector<Listing> listInMemory(std::span<const MemoryFile> files, std::size_t longestName = 0);
 
 // vantok-list --json's record for a file name of size bytes that begins
 // with data, at least as many bytes as vantok reads of it.
-std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size);
+std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size,
+                         std::size_t longestName = 0);
 
 // What vantok NAME does with such a file: the line it prints, if any, and
 // the files it writes, in the order it opens them, each with its bytes (a
@@ -402,12 +407,14 @@ struct CutInMemory {
     std::optional<std::string> line;
     std::vector<std::pair<std::string, std::string>> files;
 };
-CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size);
+CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size,
+                        std::size_t longestName = 0);
 
 // What vantok FILE... does with files, in order, as one run: for each file,
 // its line and the files it writes, with the bytes they hold once that
 // file is done.
-std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files);
+std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files,
+                                     std::size_t longestName = 0);
 
 // The container that vantok-join BASE OUTPUT makes of pieces, piece k
 // being BASE's piece file k. Raises what joinFiles raises.
