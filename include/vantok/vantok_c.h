@@ -10,7 +10,8 @@
  * by the library and freed by their own _free call, which takes NULL.
  * Names are the bytes a command line would give (no zero byte); texts are
  * NUL-terminated bytes as the commands print them. The library keeps no
- * state: threads may call it at once. */
+ * state: threads may call it at once. On Windows (vantok.dll) every errno
+ * below is the system's error code, as GetLastError gives it. */
 #ifndef VANTOK_VANTOK_C_H
 #define VANTOK_VANTOK_C_H
 
