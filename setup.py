@@ -17,9 +17,11 @@ ROOT = Path(__file__).resolve().parent
 
 
 def version():
-    """The version, which CMakeLists.txt's project() alone sets."""
-    text = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
-    return re.search(r"^project\(vantok VERSION ([0-9.]+)", text, re.M)[1]
+    """The version, which the public header vantok/version.h alone sets and
+    CMakeLists.txt's project() takes from there."""
+    text = (ROOT / "include" / "vantok" / "version.h").read_text(encoding="utf-8")
+    return ".".join(re.search(rf"^#define VANTOK_VERSION_{part} ([0-9]+)$", text, re.M)[1]
+                    for part in ("MAJOR", "MINOR", "PATCH"))
 
 
 class CMakeBuild(build_ext):
