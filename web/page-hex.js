@@ -21,7 +21,9 @@
     const more = element("button", { type: "button", class: "more", hidden: "" }, `Show ${bytesText(step)} more`);
     const all = element("button", { type: "button", class: "all-bytes", hidden: "" });
     const controls = element("p", { class: "hex-controls" }, more, " ", all);
-    const panel = element("div", { class: "bytes" }, caption, pre, controls);
+    const hide = element("button", { type: "button", class: "hide-bytes", hidden: "" }, "Back to the table");
+    hide.addEventListener("click", () => hideBytes(state));
+    const panel = element("div", { class: "bytes" }, element("div", { class: "bytes-head" }, caption, hide), pre, controls);
     if (state.data.length > 0) {
       const whole = element("button", { type: "button", class: "whole" }, "Show the whole container's bytes");
       whole.addEventListener("click", () => showWhole(state));
@@ -29,8 +31,82 @@
     }
     more.addEventListener("click", () => extend(state, state.view.limit + step));
     all.addEventListener("click", () => extend(state, state.view.bytes.length));
-    state.hex = { caption, pre, panel, more, all };
+    state.hex = { caption, pre, panel, more, all, hide };
     return panel;
+  }
+
+  // As many bytes a line as the view's width holds: 16, 8 or 4.
+  function bytesPerLine(view) {
+    const probe = element("span", {}, "0".repeat(16));
+    view.pre.append(probe);
+    const character = probe.getBoundingClientRect().width / 16;
+    probe.remove();
+    const style = getComputedStyle(view.pre);
+    const room = view.pre.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    // A line of count bytes: its offsets and hex, and a character a byte.
+    const fits = (count) => (line({ ...view, perLine: count }, 0, 0).length - 1 + count) * character <= room;
+    return [16, 8].find(fits) ?? 4;
+  }
+
+  // The view drawn again from its start when its width takes another
+  // number of bytes a line.
+  const rewrap = new ResizeObserver((entries) => entries.forEach(({ target }) => {
+    const state = target.vantokState;
+    const view = state && state.view;
+    if (view && view.pre === target && !target.hidden && bytesPerLine(view) !== view.perLine) {
+      view.perLine = bytesPerLine(view);
+      Object.assign(view, { drawn: 0, mark: 0 });
+      target.replaceChildren();
+      extend(state, view.limit);
+    }
+  }));
+
+  // Where the bytes go: beside the table where both fit, else under the
+  // chosen row (in a row of their own), else after the table. The person's
+  // place stays where it was: the row in view, the bytes right below it.
+  function place(state, row) {
+    const { panel } = state.hex;
+    const details = state.section.querySelector(".details");
+    details.append(panel);
+    details.querySelectorAll("tr.bytes-row").forEach((holder) => holder.remove());
+    panel.classList.add("showing");
+    panel.classList.remove("under");
+    const table = details.querySelector(".scroll");
+    const beside = table === null || panel.getBoundingClientRect().left >= table.getBoundingClientRect().right - 1;
+    if (!beside && row) {
+      panel.classList.add("under");
+      row.after(element("tr", { class: "bytes-row" }, element("td", { colspan: row.children.length }, panel)));
+    }
+    state.hex.hide.hidden = beside;
+  }
+
+  // The bytes brought into view, as little as it takes, and the chosen row
+  // with them.
+  function bringBytes(state, row) {
+    state.hex.panel.scrollIntoView({ block: "nearest" });
+    if (row && row.getBoundingClientRect().top < 0) {
+      row.scrollIntoView({ block: "start" });
+    }
+  }
+
+  // Back from the bytes: the panel as it was at first, and the focus on the
+  // chosen row.
+  function hideBytes(state) {
+    const { hex, section } = state;
+    const row = section.querySelector("tbody tr.selected");
+    state.view = null;
+    hex.pre.hidden = true;
+    hex.pre.replaceChildren();
+    [hex.more, hex.all, hex.hide].forEach((button) => { button.hidden = true; });
+    hex.caption.replaceChildren("Choose a piece, in the table or the map, to see its bytes.");
+    section.querySelector(".details").append(hex.panel);
+    section.querySelectorAll("tr.bytes-row").forEach((holder) => holder.remove());
+    hex.panel.classList.remove("showing", "under");
+    section.querySelectorAll(".selected").forEach((node) => node.classList.remove("selected"));
+    (row ?? section.querySelector("button.whole") ?? section).focus();
+    if (row) {
+      row.scrollIntoView({ block: "nearest" });
+    }
   }
 
   // One line: the container offset, the piece's own when it is a piece's,
@@ -40,7 +116,7 @@
     const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");
     const text = Array.from(row, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".")).join("");
     const own = view.piece ? ` +${hex4(at)}` : "";
-    return `${hex4(view.base + at)}${own}  ${hex.padEnd(47)}  ${text}\n`;
+    return `${hex4(view.base + at)}${own}  ${hex.padEnd(view.perLine * 3 - 1)}  ${text}\n`;
   }
 
   // Draws the view's lines and marks from where it stopped up to the byte
@@ -65,7 +141,7 @@
     while (at < stop) {
       marksTo(at);
       const next = view.marks.find((mark) => mark.at > at);
-      const end = Math.min(at + 16, next ? next.at : Infinity, view.bytes.length);
+      const end = Math.min(at + view.perLine, next ? next.at : Infinity, view.bytes.length);
       text += line(view, at, end);
       at = end;
     }
@@ -109,32 +185,35 @@
     run();
   }
 
-  function open(state, view) {
+  function open(state, view, row) {
     const { hex, section } = state;
-    state.view = { ...view, drawn: 0, mark: 0, limit: 0, pre: hex.pre };
+    place(state, row);
+    state.view = { ...view, drawn: 0, mark: 0, limit: 0, pre: hex.pre, perLine: 16 };
     hex.pre.replaceChildren();
     hex.pre.scrollTop = 0;
+    hex.pre.hidden = false;
+    hex.pre.vantokState = state;
+    rewrap.observe(hex.pre);
+    state.view.perLine = bytesPerLine(state.view);
     if (view.bytes.length === 0) {
       hex.pre.append("(empty)");
     }
-    hex.pre.hidden = false;
     extend(state, step);
     section.querySelectorAll(".selected").forEach((node) => node.classList.remove("selected"));
-    // Beside the table the bytes stay in view; below it they are brought
-    // there, as little as it takes.
-    hex.panel.scrollIntoView({ block: "nearest" });
+    bringBytes(state, row);
   }
 
   function showBytes(state, k) {
     const file = state.cut.pieces[k];
     const { piece, kind } = rows(state)[k];
     const failing = kind === "failing" ? ", created empty: it " + brokenRules(state, piece) : "";
+    const row = state.section.querySelector(`tbody tr[data-piece="${k}"]`);
     open(state, {
       bytes: file.bytes, base: piece.start, piece: true, marks: [],
       caption: [nameNode(piece.name), `: piece ${k}, ${bytesText(file.bytes.length)}, bytes ` +
         `${numbers.format(piece.start)} to ${numbers.format(piece.end)} of the container${failing}; offsets from ` +
         "the start of the container, the piece's own after +"],
-    });
+    }, row);
     state.section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`)
       .forEach((node) => node.classList.add("selected"));
   }
@@ -178,8 +257,8 @@
       bytes, base: 0, piece: false, marks,
       caption: [nameNode(state.name), `: the container, ${bytesText(bytes.length)} read, the table and each ` +
         "piece's bounds marked"],
-    });
+    }, null);
   }
 
-  Object.assign(vantokPage, { bytesPanel, showBytes, showWhole });
+  Object.assign(vantokPage, { bytesPanel, showBytes, showWhole, hideBytes });
 })();

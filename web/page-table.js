@@ -4,7 +4,7 @@
 
 (function () {
   const {
-    numbers, element, nameNode, isolated, pieceSummary, rows, renaming, downloadLink, piecesZip,
+    numbers, element, nameNode, shownName, isolated, pieceSummary, rows, renaming, downloadLink, piecesZip,
     renamedNote, showBytes, replacePiece, acceptDrops,
   } = vantokPage;
   const moves = {
@@ -35,11 +35,7 @@
       }
       const file = state.cut.pieces[k];
       const size = row.kind === "failing" ? "created empty, then fails" : numbers.format(piece.end - piece.start);
-      const take = cell(5, downloadLink(state, file.name, file.bytes, { class: "download", "data-piece": k }, "download"));
-      const why = renaming(file.name);
-      if (why) {
-        take.append(renamedNote(why, piecesZip(state, { class: "zip" }, "the zip")));
-      }
+      const take = takeOut(state, file, k);
       const replaceCell = cell(6);
       if (replaceable) {
         const input = element("input", {
@@ -56,7 +52,7 @@
       tr.title = pieceSummary(piece);
       tr.tabIndex = 0;
       tr.setAttribute("aria-label", `${pieceSummary(piece)}; Enter shows its bytes, arrow keys move between rows`);
-      tr.append(cell(0, String(k)), cell(1, nameNode(piece.name)), cell(2, numbers.format(piece.start)),
+      tr.append(cell(0, String(k)), nameCell(piece.name), cell(2, numbers.format(piece.start)),
         cell(3, numbers.format(piece.end)), cell(4, size), take, replaceCell);
       // A click or a key on the row's links or file chooser is theirs.
       tr.addEventListener("click", (event) => {
@@ -84,8 +80,63 @@
     const head = element("thead", {}, element("tr", {},
       ...headings.map((text, column) => element("th", { scope: "col" }, column < 6 || replaceable ? text : ""))));
     const table = element("table", { class: "pieces" }, element("caption", { class: "muted" }, "The pieces"), head, body);
-    return element("div", { class: "scroll" }, table);
+    const wrapper = element("div", { class: "scroll" }, table);
+    fitTable.observe(wrapper);
+    fitTable.observe(table);
+    return wrapper;
   }
+
+  // A piece's name: one that fits its column is never broken, a longer
+  // one wraps, kept to a few lines (page.css).
+  const shortName = 28;
+  function nameCell(name) {
+    const node = nameNode(name);
+    if (Array.from(shownName(name)).length <= shortName) {
+      node.classList.add("short");
+    }
+    return cell(1, node);
+  }
+
+  // A piece's download, and the zip beside it where the browser renames
+  // it; where the browser saves no file under its name, the zip alone.
+  function takeOut(state, file, k) {
+    const why = renaming(file.name);
+    const zip = () => piecesZip(state, { class: "zip" }, "the zip");
+    if (why === "long") {
+      return cell(5, element("span", { class: "renamed" }, "no download under so long a name: ", zip(),
+        " holds it under its name"));
+    }
+    const take = cell(5, downloadLink(state, file.name, file.bytes, { class: "download", "data-piece": k }, "download"));
+    if (why) {
+      take.append(renamedNote(why, zip()));
+    }
+    return take;
+  }
+
+  // On a phone, and wherever the table is wider than its room, its rows
+  // are laid out as cards (page.css), whose actions stand one under the
+  // other where they do not fit side by side. The width the table needs is the
+  // one it had last as a table: it is a table again once that fits.
+  const narrow = matchMedia("(max-width: 40rem)");
+  const tableWidths = new WeakMap();
+  function fit(wrapper) {
+    const table = wrapper.firstElementChild;
+    // A row of bytes widens the table to the section: not a width it needs.
+    if (!table.classList.contains("cards") && !table.querySelector("tr.bytes-row")) {
+      tableWidths.set(table, table.scrollWidth);
+    }
+    const room = wrapper.parentElement.clientWidth;
+    const cards = narrow.matches || (tableWidths.get(table) ?? 0) > room;
+    table.classList.toggle("cards", cards);
+    // Cards too narrow for a row's actions side by side, in a large font,
+    // put them one under the other.
+    table.classList.remove("stacked");
+    table.classList.toggle("stacked", cards && wrapper.scrollWidth > wrapper.clientWidth);
+  }
+  // The table's box changes with its font, the wrapper's with the window.
+  const fitTable = new ResizeObserver((entries) => {
+    new Set(entries.map(({ target }) => target.closest(".scroll"))).forEach(fit);
+  });
 
   Object.assign(vantokPage, { drawTable });
 })();

@@ -2,8 +2,9 @@
 vantok-list's text listing shows them (vantok.terminalText, the same
 code), controls escaped, and format characters and separators shown as
 their bytes, as Python's unicodedata tells them; every name isolated from the text
-around it; the downloads that the browser renames or drops said so beside
-them, with a zip that keeps the names, against what Chromium saves; and
+around it; the downloads that the browser renames said so beside them, those it
+would not save not offered, with a zip that keeps the names, against what
+Chromium saves; and
 piece names longer than most file systems hold, with a caveat where
 vantok fails on them."""
 
@@ -148,7 +149,10 @@ def check_renamed_downloads(driver, disk, downloads):
             continue
         notes = section.find_elements(By.CSS_SELECTOR, 'tr[data-piece="0"] .renamed')
         equal(bool(notes), kind != "kept", f"a word beside {first!r}'s download: {kind}")
-        link = section.find_element(By.CSS_SELECTOR, 'a.download[data-piece="0"]')
+        # A download the browser would not save is not offered: the zip is.
+        links = section.find_elements(By.CSS_SELECTOR, 'a.download[data-piece="0"]')
+        equal(len(links), 0 if kind == "not saved" else 1, f"a download of {first!r} offered: {kind}")
+        link = links[0] if links else None
         if kind == "kept":
             link.click()
             equal(downloaded(downloads, first), pieces[first], f"the download of {first!r} under its name")
