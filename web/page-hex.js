@@ -67,6 +67,8 @@
   function place(state, row) {
     const { panel } = state.hex;
     const details = state.section.querySelector(".details");
+    // A button of the panel keeps the focus wherever the panel goes.
+    const focused = panel.contains(document.activeElement) ? document.activeElement : null;
     details.append(panel);
     details.querySelectorAll("tr.bytes-row").forEach((holder) => holder.remove());
     panel.classList.add("showing");
@@ -78,6 +80,9 @@
       row.after(element("tr", { class: "bytes-row" }, element("td", { colspan: row.children.length }, panel)));
     }
     state.hex.hide.hidden = beside;
+    if (focused && document.activeElement !== focused) {
+      focused.focus({ preventScroll: true });
+    }
   }
 
   // The bytes brought into view, as little as it takes, and the chosen row
@@ -110,7 +115,7 @@
   }
 
   // One line: the container offset, the piece's own when it is a piece's,
-  // then 16 bytes at most in hex and as text.
+  // then the view's bytes a line at most in hex and as text.
   function line(view, at, end) {
     const row = view.bytes.subarray(at, end);
     const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");

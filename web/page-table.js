@@ -24,12 +24,14 @@
     // A container that vantok cuts whole can be built again with a piece
     // replaced.
     const replaceable = state.listing.outcome === "cut";
+    // The "put back" column is there only where a piece can be put back.
+    const putBack = () => (replaceable ? [cell(6)] : []);
     const body = element("tbody");
     all.forEach((row, k) => {
       const { piece } = row;
       const tr = element("tr", { "data-piece": k, class: row.kind === "written" ? null : row.kind });
       if (row.kind === "never") {
-        tr.append(cell(0, String(k)), cell(1, "—"), cell(2), cell(3), cell(4), cell(5, "never written"), cell(6));
+        tr.append(cell(0, String(k)), cell(1, "—"), cell(2), cell(3), cell(4), cell(5, "never written"), ...putBack());
         body.append(tr);
         return;
       }
@@ -53,7 +55,7 @@
       tr.tabIndex = 0;
       tr.setAttribute("aria-label", `${pieceSummary(piece)}; Enter shows its bytes, arrow keys move between rows`);
       tr.append(cell(0, String(k)), nameCell(piece.name), cell(2, numbers.format(piece.start)),
-        cell(3, numbers.format(piece.end)), cell(4, size), take, replaceCell);
+        cell(3, numbers.format(piece.end)), cell(4, size), take, ...(replaceable ? [replaceCell] : []));
       // A click or a key on the row's links or file chooser is theirs.
       tr.addEventListener("click", (event) => {
         if (!event.target.closest("a, input")) {
@@ -78,7 +80,7 @@
       body.append(tr);
     });
     const head = element("thead", {}, element("tr", {},
-      ...headings.map((text, column) => element("th", { scope: "col" }, column < 6 || replaceable ? text : ""))));
+      ...headings.slice(0, replaceable ? 7 : 6).map((text) => element("th", { scope: "col" }, text))));
     const table = element("table", { class: "pieces" }, element("caption", { class: "muted" }, "The pieces"), head, body);
     const wrapper = element("div", { class: "scroll" }, table);
     fitTable.observe(wrapper);
@@ -115,8 +117,8 @@
 
   // On a phone, and wherever the table is wider than its room, its rows
   // are laid out as cards (page.css), whose actions stand one under the
-  // other where they do not fit side by side. The width the table needs is the
-  // one it had last as a table: it is a table again once that fits.
+  // other where they do not fit side by side. The width the table needs
+  // is the one it had last as a table: it is a table again once that fits.
   const narrow = matchMedia("(max-width: 40rem)");
   const tableWidths = new WeakMap();
   function fit(wrapper) {
@@ -128,8 +130,6 @@
     const room = wrapper.parentElement.clientWidth;
     const cards = narrow.matches || (tableWidths.get(table) ?? 0) > room;
     table.classList.toggle("cards", cards);
-    // Cards too narrow for a row's actions side by side, in a large font,
-    // put them one under the other.
     table.classList.remove("stacked");
     table.classList.toggle("stacked", cards && wrapper.scrollWidth > wrapper.clientWidth);
   }

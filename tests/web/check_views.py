@@ -145,6 +145,14 @@ def check_view(driver, out, label):
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
     row.send_keys(Keys.ENTER)
     driver.save_screenshot(str(out / f"view-{label}-chosen.png"))
+    # The whole container's bytes, from the panel's button: the focus
+    # stays on it wherever the panel goes.
+    whole = section.find_element(By.CSS_SELECTOR, "button.whole")
+    whole.send_keys(Keys.ENTER)
+    equal(driver.execute_script("return document.activeElement === arguments[0]", whole), True,
+          f"{label}: the focus stays on the whole container's button")
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
+    row.send_keys(Keys.ENTER)
     back = section.find_element(By.CSS_SELECTOR, "button.hide-bytes")
     equal(back.is_displayed(), not beside, f"{label}: a way back where the bytes lie over the table")
     if not beside:
@@ -173,6 +181,7 @@ def check_views(driver, disk, web, out):
         drop(driver, name, OPENED[name])
     wait_for(lambda: len(driver.find_elements(By.CSS_SELECTOR, "section.container")) == 1 + len(OPENED),
              "the sections of every width")
+    check_headings(driver)
     try:
         besides = {}
         for width in WIDTHS:
@@ -196,6 +205,22 @@ def check_views(driver, disk, web, out):
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
     for name in [*OPENED, "sample.bin"]:
         section_of(driver, name).find_element(By.CSS_SELECTOR, "button.close").click()
+
+
+# Each table's headings, and the most cells a row has.
+HEADINGS = """
+    return [...document.querySelectorAll("section.container")].map((section) => [section.dataset.file,
+        [...section.querySelectorAll("table.pieces thead th")].map((th) => th.textContent),
+        Math.max(...[...section.querySelectorAll("table.pieces tbody tr[data-piece]")].map((tr) => tr.cells.length))]);"""
+
+
+def check_headings(driver):
+    """A heading over every column, and no column without one: "put back"
+    only where a piece can be put back."""
+    shown = {name: (headings, cells) for name, headings, cells in driver.execute_script(HEADINGS)}
+    columns = ["piece", "file", "start", "end", "size", "take out"]
+    equal(shown.get("sample.bin"), (columns + ["put back"], 7), "the headings of a container that vantok cuts")
+    equal(shown.get("views-past.bin"), (columns, 6), "the headings of one that fails: no empty one")
 
 
 def check_longest(driver):
