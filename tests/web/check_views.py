@@ -37,8 +37,8 @@ TALLEST_ROW = 14
 # What is wrong with the page as laid out: sideways scrolling, a short name
 # over more than one line, a name beyond the window or clipped sideways, a
 # row's actions outside the window once the row is scrolled into it, a row
-# too tall; and where a piece is chosen, its row hidden behind its bytes
-# or out of view, and the byte view wider than its box.
+# too tall; and where a piece is chosen (CHOSEN), its row out of view or
+# below its bytes, and the byte view wider than its box.
 LAYOUT = r"""
     const [short, tallest] = arguments;
     const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
@@ -47,7 +47,8 @@ LAYOUT = r"""
     const lines = (node) => {
         const range = document.createRange();
         range.selectNodeContents(node);
-        return new Set([...range.getClientRects()].filter((box) => box.width > 0).map((box) => Math.round(box.top))).size;
+        const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+        return new Set(boxes.map((box) => Math.round(box.top))).size;
     };
     if (document.documentElement.scrollWidth > width) {
         bad.push(`the page scrolls sideways: ${document.documentElement.scrollWidth} > ${width}`);
@@ -96,7 +97,9 @@ CHOSEN = r"""
     const beside = p.left >= r.right - 1;
     if (!beside && r.bottom > p.top + 1) { bad.push(`the chosen row under its bytes: ${r.bottom} > ${p.top}`); }
     if (p.top < 0 || pre.getBoundingClientRect().top + 16 > innerHeight) { bad.push("the bytes out of view"); }
-    if (pre.scrollWidth > pre.clientWidth) { bad.push(`the byte view scrolls sideways: ${pre.scrollWidth} > ${pre.clientWidth}`); }
+    if (pre.scrollWidth > pre.clientWidth) {
+        bad.push(`the byte view scrolls sideways: ${pre.scrollWidth} > ${pre.clientWidth}`);
+    }
     const first = pre.textContent.split("\n")[0];
     return [bad, beside, first.split("  ")[1].split(" ").length];"""
 
@@ -140,6 +143,8 @@ def check_view(driver, out, label):
     problems, beside, per_line = driver.execute_script(CHOSEN, section)
     equal(problems, [], f"{label}: the chosen row in view and clear of its bytes, which fit their width")
     expect(per_line in (4, 8, 16), f"{label}: {per_line} bytes a line")
+    # Beside the table only where a line holds 16 bytes.
+    expect(per_line == 16 or not beside, f"{label}: beside the table, {per_line} bytes a line")
     equal(driver.execute_script(LAYOUT, list(SHORT), TALLEST_ROW), [],
           f"{label}, a piece chosen: no sideways scroll, names whole, every row's actions in the window")
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
@@ -154,7 +159,7 @@ def check_view(driver, out, label):
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
     row.send_keys(Keys.ENTER)
     back = section.find_element(By.CSS_SELECTOR, "button.hide-bytes")
-    equal(back.is_displayed(), not beside, f"{label}: a way back where the bytes lie over the table")
+    equal(back.is_displayed(), not beside, f"{label}: a way back where the bytes lie under the row")
     if not beside:
         back.click()
         state = driver.execute_script("""
@@ -211,7 +216,9 @@ def check_views(driver, disk, web, out):
 HEADINGS = """
     return [...document.querySelectorAll("section.container")].map((section) => [section.dataset.file,
         [...section.querySelectorAll("table.pieces thead th")].map((th) => th.textContent),
-        Math.max(...[...section.querySelectorAll("table.pieces tbody tr[data-piece]")].map((tr) => tr.cells.length))]);"""
+        Math.max(...Array.from(section.querySelectorAll("table.pieces tbody tr[data-piece]"),
+                               (tr) => tr.cells.length))]);
+"""
 
 
 def check_headings(driver):
@@ -293,8 +300,10 @@ FORCED = r"""
     const invisible = [...kinds].filter(([, [seen]]) => !seen);
     return {
         matches: matchMedia("(forced-colors: active)").matches,
-        chosen: look(row(sample, 12), "backgroundColor", "outlineStyle") !== look(row(sample, 11), "backgroundColor", "outlineStyle"),
-        failing: look(cell(past, 10), "borderLeftStyle", "borderBottomStyle") !== look(cell(past, 9), "borderLeftStyle", "borderBottomStyle"),
+        chosen: look(row(sample, 12), "backgroundColor", "outlineStyle") !==
+            look(row(sample, 11), "backgroundColor", "outlineStyle"),
+        failing: look(cell(past, 10), "borderLeftStyle", "borderBottomStyle") !==
+            look(cell(past, 9), "borderLeftStyle", "borderBottomStyle"),
         box: look(rect(sample, 12), "fill", "strokeWidth") !== look(rect(sample, 10), "fill", "strokeWidth"),
         swatchKinds: kinds.size, swatchLooks: new Set([...kinds.values()].map(([, style]) => style)).size,
         invisible: invisible.map(([name]) => name),
@@ -334,7 +343,8 @@ def check_first_step(driver):
         step = driver.execute_script("""
             const [label, sample] = [document.querySelector("label.first-step"), document.getElementById("sample")];
             const [a, b] = [label.getBoundingClientRect(), sample.getBoundingClientRect()];
-            return [label.control === document.getElementById("open"), a.bottom <= innerHeight && b.bottom <= innerHeight,
+            return [label.control === document.getElementById("open"),
+                    a.bottom <= innerHeight && b.bottom <= innerHeight,
                     Math.abs(a.top - b.top) < a.height || b.top >= a.bottom - 1,
                     a.height >= 32, a.left <= b.left || b.top > a.top];""")
         equal(step, [True, True, True, True, True],
