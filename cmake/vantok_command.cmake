@@ -3,11 +3,11 @@
 #   vantok_command(NAME name SOURCES source... LIBRARIES library...)
 #
 # makes the command's executable, fills in its man page man/NAME.1.in with
-# the version and compresses it, and installs both. The command joins the
-# global property VANTOK_COMMANDS, in the order of the declarations: the
-# tests take the commands from it (the binaries they run, the man-page and
-# install tests) and so do the packages, through the cache entry of the same
-# name that vantok_record_commands writes for the scripts.
+# the version and compresses it (vantok_man_page), and installs both. The
+# command joins the global property VANTOK_COMMANDS, in the order of the
+# declarations: the tests take the commands from it (the binaries they
+# run, the install test) and so do the packages, through the cache entry
+# of the same name that vantok_record_commands writes for the scripts.
 
 # FILE.gz beside FILE, built by default under the name TARGET. Compressed as
 # Debian does it: without the name or a time stamp in the gzip header.
@@ -16,6 +16,18 @@ function(vantok_gzip file target)
     COMMAND ${GZIP} -9nc ${file} > ${file}.gz
     DEPENDS ${file} VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${file}.gz)
+endfunction()
+
+# man/NAME.1.in filled in with the version as man/NAME.1 of the build
+# folder, its path in the variable page_var, and compressed beside it, built
+# by default under the name NAME_man_page. The page joins the global
+# property VANTOK_MAN_PAGES, which the man-page tests render.
+function(vantok_man_page name page_var)
+  set(page ${CMAKE_BINARY_DIR}/man/${name}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${name}.1.in ${page} @ONLY)
+  vantok_gzip(${page} ${name}_man_page)
+  set_property(GLOBAL APPEND PROPERTY VANTOK_MAN_PAGES ${page})
+  set(${page_var} ${page} PARENT_SCOPE)
 endfunction()
 
 function(vantok_command)
@@ -35,12 +47,8 @@ function(vantok_command)
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # The man page carries the version.
-  set(page ${CMAKE_BINARY_DIR}/man/${name}.1)
-  configure_file(${PROJECT_SOURCE_DIR}/man/${name}.1.in ${page} @ONLY)
-  vantok_gzip(${page} ${name}_man_page)
+  vantok_man_page(${name} page)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  set_target_properties(${name} PROPERTIES VANTOK_MAN_PAGE ${page})
 
   set_property(GLOBAL APPEND PROPERTY VANTOK_COMMANDS ${name})
 endfunction()

@@ -4,8 +4,9 @@
 "use strict";
 
 (function () {
-  const { pieceCount, numbers, utf8Length, bytesText, pieceRange } = vantokPage;
-  // The longest name that most file systems hold, in bytes.
+  const { pieceCount, numbers, bytesText, pieceRange } = vantokPage;
+  // The longest name that most file systems hold, in bytes: the page's
+  // runs hold no longer one (the module's own limit).
   const nameLimit = 255;
   // The open sections' containers, in the page's order.
   const opened = [];
@@ -39,17 +40,11 @@
   }
 
   // The table's entries in order, each with its piece, as the kind of row
-  // it makes: written, failing (the piece the cut fails on), never written.
-  const kinds = { written: "written", "created empty": "failing", "not created": "failing", "not reached": "never" };
+  // it makes: written, failing (the piece the cut fails on, created
+  // empty), uncreated (the piece the cut fails on, whose file cannot be
+  // created), never written.
+  const kinds = { written: "written", "created empty": "failing", "not created": "uncreated", "not reached": "never" };
   const rows = (state) => state.listing.table.map((piece) => ({ piece, kind: kinds[piece.fate] }));
-
-  // The module's files are in memory, where a name has no limit; the
-  // piece names all have the same length. The piece whose name passes
-  // what most file systems hold, or null.
-  function nameTooLong(state) {
-    const first = state.cut.pieces[0];
-    return first && utf8Length(first.name) > nameLimit ? first : null;
-  }
 
   // The bytes vantok reads, as many as the run says.
   const readCount = (state) => state.listing.read ?? state.data.length;
@@ -102,13 +97,22 @@
       return [`vantok ${before}, creates `, asName(listing.failing.name), ` empty and fails there: piece ${written} ` +
         `${brokenRules(state, listing.failing)}${after}.`];
     }
+    const uncreated = listing.table.findIndex((piece) => piece.fate === "not created");
+    if (uncreated >= 0) {
+      const before = uncreated === 0 ? "writes no piece" : `writes ${pieceRange(0, uncreated - 1)}`;
+      return [`vantok ${before} and fails at piece ${uncreated}: it cannot create `,
+        asName(listing.table[uncreated].name), "."];
+    }
     return ["vantok cannot read it."];
   }
+
+  // The piece whose file the run finds cannot be created, or null.
+  const uncreatedPiece = (state) => state.listing.table?.find((piece) => piece.fate === "not created") ?? null;
 
   const outcomeText = (state) => outcome(state, vantokPage.isolated).join("");
 
   Object.assign(vantokPage, {
-    nameLimit, opened, readHead, examine, rows, nameTooLong, readsPart, readCount, dataEnd, brokenRules, outcome,
+    nameLimit, opened, readHead, examine, rows, uncreatedPiece, readsPart, readCount, dataEnd, brokenRules, outcome,
     outcomeText,
   });
 })();

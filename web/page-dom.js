@@ -45,10 +45,14 @@ const vantokPage = {};
   // the line and paragraph separators. U+202E is \xe2\x80\xae. A command's
   // message shows its names so already.
   const shownName = (name) => vantok.terminalText(name);
-  // In the page a name stands apart from the text around it (<bdi>); in a
-  // tooltip or label, between U+2068 and U+2069, which isolate it too.
+  // In the page a name stands apart from the text around it (<bdi>). A
+  // tooltip or label holds it as shown, with no isolating characters, which
+  // a screen reader would read out or spell: where a name must stand apart
+  // in an accessible name, it comes from the element's content, in <bdi>.
   const nameNode = (name) => element("bdi", {}, shownName(name));
-  const isolated = (name) => `\u2068${shownName(name)}\u2069`;
+  const isolated = (name) => shownName(name);
+  // Text for screen readers only, kept out of sight.
+  const unseen = (...children) => element("span", { class: "unseen" }, ...children);
 
   // The status line: text and nodes (names as nameNode makes them).
   function say(...parts) {
@@ -71,7 +75,7 @@ const vantokPage = {};
   }
 
   Object.assign(vantokPage, {
-    pieceCount, numbers, element, svgElement, utf8Length, shownName, nameNode, isolated, say,
+    pieceCount, numbers, element, svgElement, utf8Length, shownName, nameNode, isolated, unseen, say,
     bytesText, pieceRange, pieceSummary,
   });
 })();

@@ -41,7 +41,7 @@
   // clicked, before the browser follows it: drawing a section makes none,
   // which would cost more than all the rest of its drawing.
   function download(name, attributes, text, address) {
-    const link = element("a", { href: "#", download: name, ...attributes }, text);
+    const link = element("a", { href: "#", download: name, ...attributes }, ...[text].flat());
     const give = () => {
       if (link.getAttribute("href") === "#") {
         link.href = address();
@@ -51,9 +51,9 @@
     return link;
   }
 
-  // A download of bytes under name.
-  function downloadLink(state, name, bytes, attributes, text) {
-    return download(name, attributes, text, () => blobAddress(state, bytes, "application/octet-stream"));
+  // A download of bytes under name, its text the children.
+  function downloadLink(state, name, bytes, attributes, ...children) {
+    return download(name, attributes, children, () => blobAddress(state, bytes, "application/octet-stream"));
   }
 
   // A zip of files ({name, bytes}, as files() gives them).

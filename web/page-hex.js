@@ -7,23 +7,28 @@
 "use strict";
 
 (function () {
-  const { numbers, element, nameNode, bytesText, rows, brokenRules, dataEnd } = vantokPage;
+  const { numbers, element, nameNode, shownName, bytesText, rows, brokenRules, dataEnd } = vantokPage;
   // Bytes drawn at first, at each "more", and in each step of a long run.
   const step = 4096;
   const tableSize = 48;
   const hex4 = (offset) => offset.toString(16).padStart(4, "0");
+  const decimal5 = (offset) => String(offset).padStart(5, "0");
 
   // The panel, empty until a piece or the whole container is chosen.
   function bytesPanel(state) {
     const caption = element("p", { class: "muted hex-caption", "aria-live": "polite" },
       rows(state).length > 0 ? "Choose a piece, in the table or the map, to see its bytes." : "");
-    const pre = element("pre", { class: "hex", hidden: "", tabindex: "0" });
+    const pre = element("pre", {
+      class: "hex", hidden: "", tabindex: "0", role: "group", id: `${state.id}-bytes`,
+      "aria-label": `The bytes of ${shownName(state.name)}: offset, bytes and text on each line`,
+    });
     const more = element("button", { type: "button", class: "more", hidden: "" }, `Show ${bytesText(step)} more`);
     const all = element("button", { type: "button", class: "all-bytes", hidden: "" });
     const controls = element("p", { class: "hex-controls" }, more, " ", all);
     const hide = element("button", { type: "button", class: "hide-bytes", hidden: "" }, "Back to the table");
     hide.addEventListener("click", () => hideBytes(state));
-    const panel = element("div", { class: "bytes" }, element("div", { class: "bytes-head" }, caption, hide), pre, controls);
+    const panel = element("div", { class: "bytes" }, element("div", { class: "bytes-head" }, caption, hide),
+      ...offsetControls(state), pre, controls);
     if (state.data.length > 0) {
       const whole = element("button", { type: "button", class: "whole" }, "Show the whole container's bytes");
       whole.addEventListener("click", () => showWhole(state));
@@ -100,6 +105,7 @@
     const { hex, section } = state;
     const row = section.querySelector("tbody tr.selected");
     state.view = null;
+    state.chosen = null;
     hex.pre.hidden = true;
     hex.pre.replaceChildren();
     [hex.more, hex.all, hex.hide].forEach((button) => { button.hidden = true; });
@@ -107,11 +113,96 @@
     section.querySelector(".details").append(hex.panel);
     section.querySelectorAll("tr.bytes-row").forEach((holder) => holder.remove());
     hex.panel.classList.remove("showing", "under");
-    section.querySelectorAll(".selected").forEach((node) => node.classList.remove("selected"));
+    section.querySelectorAll(".selected").forEach((node) => {
+      node.classList.remove("selected");
+      node.setAttribute("aria-selected", "false");
+    });
     (row ?? section.querySelector("button.whole") ?? section).focus();
     if (row) {
       row.scrollIntoView({ block: "nearest" });
     }
+  }
+
+  // The base the offsets are written in, the choice of decimal, and a
+  // field that goes to a byte of the container: its piece, and the line.
+  function offsetControls(state) {
+    if (state.data.length === 0) {
+      return [];
+    }
+    const base = element("span", { class: "offset-base" }, offsetBase(state));
+    const toggle = element("button", { type: "button", class: "decimal", "aria-pressed": String(Boolean(state.decimal)) },
+      "offsets in decimal");
+    toggle.addEventListener("click", () => {
+      state.decimal = !state.decimal;
+      toggle.setAttribute("aria-pressed", String(state.decimal));
+      base.textContent = offsetBase(state);
+      if (state.view) {
+        reopen(state);
+      }
+    });
+    const field = element("input", {
+      type: "text", class: "go-to", inputmode: "numeric", id: `${state.id}-go-to`, autocomplete: "off",
+      spellcheck: "false", size: "8",
+    });
+    const go = element("form", { class: "go-to" }, element("label", { for: field.id }, "Go to byte"), " ", field,
+      " ", element("button", { type: "submit" }, "Go"),
+      element("span", { class: "muted" }, " (decimal, or hexadecimal after 0x)"));
+    go.addEventListener("submit", (event) => {
+      event.preventDefault();
+      goToByte(state, field.value);
+    });
+    return [element("p", { class: "hex-legend muted" }, base, " ", toggle), go];
+  }
+
+  function offsetBase(state) {
+    return state.decimal ? "Offsets in decimal; bytes in hexadecimal."
+      : "Offsets in hexadecimal (0x3e8 is byte 1,000); bytes in hexadecimal.";
+  }
+
+  // The same view drawn again, as far as it was, after a change of base.
+  function reopen(state) {
+    const { limit } = state.view;
+    if (Number.isInteger(state.chosen)) {
+      showBytes(state, state.chosen, { quietly: true });
+    } else {
+      showWhole(state, { quietly: true });
+    }
+    extend(state, limit);
+  }
+
+  // A typed offset, decimal or 0x hexadecimal; NaN when it is none.
+  function typedOffset(text) {
+    const typed = text.trim().replace(/[,_\s]/g, "");
+    if (/^0x[0-9a-f]+$/i.test(typed)) {
+      return Number.parseInt(typed.slice(2), 16);
+    }
+    return /^[0-9]+$/.test(typed) ? Number(typed) : Number.NaN;
+  }
+
+  // Shows the piece that holds byte offset of the container, drawn as far
+  // as that byte, its line marked and in view; where no piece holds it,
+  // the whole container's bytes, or a word on why it cannot be shown.
+  function goToByte(state, text) {
+    const offset = typedOffset(text);
+    const { data } = state;
+    if (!Number.isSafeInteger(offset)) {
+      vantokPage.say(`"${text}" is no byte offset: type a number, such as 1000 or 0x3e8.`);
+      return;
+    }
+    if (offset >= data.length) {
+      vantokPage.say(`Byte ${numbers.format(offset)} is past the end of ${dataEnd(state)}; the last is ` +
+        `byte ${numbers.format(Math.max(data.length - 1, 0))}.`);
+      return;
+    }
+    const k = rows(state).findIndex(({ piece, kind }) => kind === "written" && piece.start <= offset && offset < piece.end);
+    if (k < 0) {
+      showWhole(state, { target: offset });
+    } else {
+      showBytes(state, k, { target: offset - rows(state)[k].piece.start });
+    }
+    const where = k < 0 ? "in no piece; shown in the whole container" : `in piece ${k}, its byte ` +
+      `${numbers.format(offset - rows(state)[k].piece.start)}`;
+    vantokPage.say(`Byte ${numbers.format(offset)} (0x${offset.toString(16)}) is ${where}.`);
   }
 
   // One line: the container offset, the piece's own when it is a piece's,
@@ -120,8 +211,9 @@
     const row = view.bytes.subarray(at, end);
     const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");
     const text = Array.from(row, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".")).join("");
-    const own = view.piece ? ` +${hex4(at)}` : "";
-    return `${hex4(view.base + at)}${own}  ${hex.padEnd(view.perLine * 3 - 1)}  ${text}\n`;
+    const offset = view.decimal ? decimal5 : hex4;
+    const own = view.piece ? ` +${offset(at)}` : "";
+    return `${offset(view.base + at)}${own}  ${hex.padEnd(view.perLine * 3 - 1)}  ${text}\n`;
   }
 
   // Draws the view's lines and marks from where it stopped up to the byte
@@ -147,7 +239,19 @@
       marksTo(at);
       const next = view.marks.find((mark) => mark.at > at);
       const end = Math.min(at + view.perLine, next ? next.at : Infinity, view.bytes.length);
-      text += line(view, at, end);
+      if (view.target !== undefined && at <= view.target && view.target < end) {
+        // The line of the byte gone to, marked, the byte itself in bold,
+        // and brought into view.
+        flush();
+        const text = line(view, at, end);
+        const hexAt = text.indexOf("  ") + 2 + 3 * (view.target - at);
+        const found = element("mark", { class: "target" }, text.slice(0, hexAt),
+          element("strong", { class: "target-byte" }, text.slice(hexAt, hexAt + 2)), text.slice(hexAt + 2));
+        parts.push(found);
+        setTimeout(() => found.scrollIntoView({ block: "nearest" }));
+      } else {
+        text += line(view, at, end);
+      }
       at = end;
     }
     view.drawn = at;
@@ -190,10 +294,10 @@
     run();
   }
 
-  function open(state, view, row) {
+  function open(state, view, row, { quietly = false } = {}) {
     const { hex, section } = state;
     place(state, row);
-    state.view = { ...view, drawn: 0, mark: 0, limit: 0, pre: hex.pre, perLine: 16 };
+    state.view = { ...view, drawn: 0, mark: 0, limit: 0, pre: hex.pre, perLine: 16, decimal: Boolean(state.decimal) };
     hex.pre.replaceChildren();
     hex.pre.scrollTop = 0;
     hex.pre.hidden = false;
@@ -203,24 +307,35 @@
     if (view.bytes.length === 0) {
       hex.pre.append("(empty)");
     }
-    extend(state, step);
-    section.querySelectorAll(".selected").forEach((node) => node.classList.remove("selected"));
-    bringBytes(state, row);
+    extend(state, view.target === undefined ? step : Math.ceil((view.target + 1) / step) * step);
+    section.querySelectorAll(".selected").forEach((node) => {
+      node.classList.remove("selected");
+      node.setAttribute("aria-selected", "false");
+    });
+    // A section drawn again leaves the page where it is.
+    if (!quietly) {
+      bringBytes(state, row);
+    }
   }
 
-  function showBytes(state, k) {
+  function showBytes(state, k, { quietly = false, target } = {}) {
     const file = state.cut.pieces[k];
+    state.chosen = k;
     const { piece, kind } = rows(state)[k];
     const failing = kind === "failing" ? ", created empty: it " + brokenRules(state, piece) : "";
     const row = state.section.querySelector(`tbody tr[data-piece="${k}"]`);
     open(state, {
-      bytes: file.bytes, base: piece.start, piece: true, marks: [],
+      bytes: file.bytes, base: piece.start, piece: true, marks: [], target,
       caption: [nameNode(piece.name), `: piece ${k}, ${bytesText(file.bytes.length)}, bytes ` +
-        `${numbers.format(piece.start)} to ${numbers.format(piece.end)} of the container${failing}; offsets from ` +
+        `${numbers.format(piece.start)} to ${numbers.format(piece.end)} of the container (the end exclusive: byte ` +
+        `${numbers.format(piece.end)} is the first after it)${failing}; offsets from ` +
         "the start of the container, the piece's own after +"],
-    }, row);
-    state.section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`)
-      .forEach((node) => node.classList.add("selected"));
+    }, row, { quietly });
+    state.section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`).forEach((node) => {
+      node.classList.add("selected");
+      node.setAttribute("aria-selected", "true");
+    });
+    vantokPage.chooseStops(state, k);
   }
 
   // A mark: a line of its own before the bytes at offset.
@@ -230,8 +345,9 @@
   const span = (start, end) => `bytes ${numbers.format(start)} to ${numbers.format(end)}`;
 
   // Every byte read, with the table's bounds and each piece's.
-  function showWhole(state) {
+  function showWhole(state, { quietly = false, target } = {}) {
     const { data: bytes, listing } = state;
+    state.chosen = "whole";
     const marks = [];
     const written = listing.pieces;
     if (listing.entries.length > 0) {
@@ -259,10 +375,10 @@
     // In offset order; at one offset, the order above.
     marks.sort((a, b) => a.at - b.at);
     open(state, {
-      bytes, base: 0, piece: false, marks,
+      bytes, base: 0, piece: false, marks, target,
       caption: [nameNode(state.name), `: the container, ${bytesText(bytes.length)} read, the table and each ` +
         "piece's bounds marked"],
-    }, null);
+    }, null, { quietly });
   }
 
   Object.assign(vantokPage, { bytesPanel, showBytes, showWhole, hideBytes });

@@ -23,16 +23,56 @@
     });
   }));
 
-  // A box that chooses its piece, as its row does (page-hex.js).
-  function choosable(state, rect, k, label) {
-    rect.setAttribute("tabindex", "0");
-    rect.setAttribute("role", "button");
-    rect.setAttribute("aria-label", `${label}; Enter shows its bytes`);
+  // A box that chooses its piece, as its row does (page-hex.js): an option
+  // of the map's listbox, named by its tooltip alone.
+  function choosable(state, rect, k) {
+    rect.setAttribute("tabindex", "-1");
+    rect.setAttribute("role", "option");
+    rect.setAttribute("aria-selected", "false");
     rect.addEventListener("click", () => vantokPage.showBytes(state, k));
-    rect.addEventListener("keydown", (event) => {
+    rect.addEventListener("focus", () => chooseStop(rect.ownerSVGElement, rect));
+  }
+
+  // The map is one stop of the Tab key (roving tabindex): the arrow keys,
+  // Home and End move between its boxes, Enter or Space chooses one.
+  const boxMoves = {
+    ArrowLeft: (at) => at - 1, ArrowUp: (at) => at - 1, ArrowRight: (at) => at + 1, ArrowDown: (at) => at + 1,
+    Home: () => 0, End: (at, count) => count - 1,
+  };
+
+  function mapKeys(state, map) {
+    map.addEventListener("keydown", (event) => {
+      const box = event.target.closest("rect[tabindex]");
+      if (!box) {
+        return;
+      }
       if (event.key === "Enter" || event.key === " ") {
         event.preventDefault();
-        vantokPage.showBytes(state, k);
+        vantokPage.showBytes(state, Number(box.dataset.piece));
+      } else if (event.key in boxMoves) {
+        event.preventDefault();
+        const boxes = Array.from(map.querySelectorAll("rect[tabindex]"));
+        const to = boxes[Math.max(0, Math.min(boxes.length - 1, boxMoves[event.key](boxes.indexOf(box), boxes.length)))];
+        chooseStop(map, to);
+        to.focus();
+      }
+    });
+  }
+
+  // The one of within's elements that takes the Tab key's stop.
+  function chooseStop(within, stop) {
+    if (!within || !stop) {
+      return;
+    }
+    within.querySelectorAll("[data-piece][tabindex]").forEach((node) => { node.tabIndex = node === stop ? 0 : -1; });
+  }
+
+  // The chosen piece's row and box take their Tab stops.
+  function chooseStops(state, k) {
+    state.section.querySelectorAll("svg.map, table.pieces tbody").forEach((within) => {
+      const stop = within.querySelector(`[data-piece="${k}"][tabindex]`);
+      if (stop) {
+        chooseStop(within, stop);
       }
     });
   }
@@ -51,6 +91,8 @@
       role: "group",
       "aria-label": `Map of ${isolated(state.name)}: ${outcomeText(state)}`,
     });
+    const help = element("p", { class: "muted keys-help", id: `${state.id}-map-help` },
+      "The map is one stop of the Tab key: the arrow keys move between its boxes, Enter shows a piece's bytes.");
     const kinds = new Set();
     const add = (kind, attributes, tooltip) => {
       kinds.add(kind);
@@ -71,26 +113,28 @@
       }
       return [map, legend(kinds)];
     }
-    const never = entries.filter((row) => row.kind === "never").length;
+    // The pieces with no file, the one that cannot be created first.
+    const never = entries.filter((row) => row.kind === "never" || row.kind === "uncreated").length;
     let neverSeen = 0;
     entries.forEach((row, k) => {
-      if (row.kind === "never") {
+      if (row.kind === "never" || row.kind === "uncreated") {
         const slot = mapWidth / never;
         add("never", { class: "never", "data-piece": k, x: neverSeen++ * slot, y: 40, width: Math.max(slot - 1, 1), height: 12 },
-          `piece ${k}: never written`);
+          row.kind === "never" ? `piece ${k}: never written` : `piece ${k}, ${isolated(row.piece.name)}: cannot be created`);
         return;
       }
       const { piece } = row;
       const left = x(piece.start);
       const width = Math.max(x(piece.end) - left, 1.5);
       const failing = row.kind === "failing";
+      const replaced = state.replaced.find((entry) => entry.k === k);
       const tooltip = failing ? `${pieceSummary(piece)}: it ${brokenRules(state, piece)}; created empty, then the cut fails`
-        : pieceSummary(piece);
+        : `${pieceSummary(piece)}${replaced ? `; replaced by ${isolated(replaced.file)}` : ""}`;
       const rect = add(failing ? "failing" : "piece", {
-        class: failing ? "failing" : `piece${k % 2 ? " alternate" : ""}`,
+        class: failing ? "failing" : `piece${k % 2 ? " alternate" : ""}${replaced ? " replaced" : ""}`,
         "data-piece": k, x: Math.min(left, mapWidth - 1.5), y: 4, width, height: 30,
       }, tooltip);
-      choosable(state, rect, k, tooltip);
+      choosable(state, rect, k);
       // Placed through the style object: the page's policy refuses style
       // attributes.
       const at = Math.min(left, mapWidth - 1.5);
@@ -109,7 +153,18 @@
         `bytes ${numbers.format(last)} to ${numbers.format(last + unused)}: in no piece${read}`);
     }
     fitNumbers.observe(labels);
-    return [element("div", { class: "map-frame" }, map, labels), legend(kinds)];
+    // The boxes that choose a piece make the map a listbox of them.
+    const first = map.querySelector("rect[tabindex]");
+    if (first) {
+      map.setAttribute("role", "listbox");
+      map.setAttribute("aria-describedby", help.id);
+      first.tabIndex = 0;
+      mapKeys(state, map);
+      // What no box of it chooses is told by the outcome and the decoded
+      // table; a listbox holds options only.
+      map.querySelectorAll("rect:not([tabindex])").forEach((rect) => rect.setAttribute("aria-hidden", "true"));
+    }
+    return [help, element("div", { class: "map-frame" }, map, labels), legend(kinds)];
   }
 
   // Which pieces the map draws over the table's bytes: those drawn, not
@@ -132,5 +187,5 @@
         element("li", {}, element("span", { class: `swatch ${kind}` }), legendTexts[kind])));
   }
 
-  Object.assign(vantokPage, { drawMap });
+  Object.assign(vantokPage, { drawMap, chooseStops });
 })();

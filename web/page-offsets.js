@@ -47,6 +47,8 @@
       let rule = cause ? `it ${cause}` : "none";
       if (kind === "failing") {
         rule += ": vantok fails here";
+      } else if (kind === "uncreated") {
+        rule = `${cause ? `it ${cause}; ` : ""}its file cannot be created: vantok fails here`;
       } else if (kind === "never") {
         rule = `not read: vantok stops at piece ${failsAt}${cause ? `; it ${cause}` : ""}`;
       }

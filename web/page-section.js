@@ -8,8 +8,8 @@
 (function () {
   const {
     nameLimit, opened, examine, element, nameNode, shownName, utf8Length, bytesText, outcome,
-    nameTooLong, readsPart, readCount, renaming, savableName, downloadLink, zipLink, piecesZip, renamedNote, drawMap,
-    drawTable, isolated, notContainerNote, offsetTable, bytesPanel,
+    uncreatedPiece, readsPart, readCount, renaming, savableName, downloadLink, zipLink, piecesZip, renamedNote, drawMap,
+    drawTable, isolated, notContainerNote, offsetTable, bytesPanel, droppedNote, showBytes, showWhole,
   } = vantokPage;
 
   // Why the browser renames a download (page-downloads.js).
@@ -20,18 +20,18 @@
       "and of a space or ~ that begins a name",
   };
 
-  // Where the piece names pass what most file systems hold: a caveat about
+  // Where the run finds that a piece file cannot be created (its name
+  // passes what the page's runs hold, as most file systems do): a note on
   // the file system, which the page cannot see.
   function nameLimitNote(state) {
-    const piece = nameTooLong(state);
+    const piece = uncreatedPiece(state);
     if (!piece) {
       return [];
     }
     return [element("p", { class: "name-limit" },
-      "A caveat: this page cannot see the file system the pieces would go to. Most hold names of up to " +
-      `${nameLimit} bytes, and these piece names are ${utf8Length(piece.name)}: on such a file system vantok ` +
-      "cannot create its first piece file, writes no piece and says so. Where longer names are held, it does " +
-      "what this section shows.")];
+      "A note: this page cannot see the file system the pieces would go to. It shows what vantok does on one " +
+      `that holds names of up to ${nameLimit} bytes, as most do, and these piece names are ` +
+      `${utf8Length(piece.name)}. Where longer names are held, vantok creates its piece files under them.`)];
   }
 
   // The rebuilt container's download, and a zip of it where the browser
@@ -40,11 +40,11 @@
     const link = downloadLink(state, state.name, state.bytes, { class: "rebuilt" }, "the rebuilt container");
     const why = renaming(state.name);
     if (!why) {
-      return [link];
+      return [link, ...droppedNote(state)];
     }
     const zip = zipLink(state, savableName(state.name, ".zip"), () => [{ name: state.name, bytes: state.bytes }],
       { class: "rebuilt-zip" }, "a zip of it");
-    return [element("span", {}, link, " ", renamedNote(why, zip))];
+    return [element("span", {}, link, " ", renamedNote(why, zip), ...droppedNote(state))];
   }
 
   // The pieces that an earlier section also writes, and those sections,
@@ -83,15 +83,19 @@
   function refresh(...also) {
     const changed = new Set([...examine(), ...also]);
     opened.filter((state) => changed.has(state)).forEach(draw);
+    vantokPage.drawFiles();
   }
 
   // Closes a section; the focus goes to the next section's close button,
   // or the one before's, or to the file chooser.
-  function close(state) {
+  function close(state, quietly = false) {
     const at = opened.indexOf(state);
     opened.splice(at, 1);
     state.addresses.forEach((address) => URL.revokeObjectURL(address));
     state.section.remove();
+    if (quietly) {
+      return;
+    }
     refresh();
     const next = opened[at] ?? opened[at - 1];
     (next ? next.section.querySelector("button.close") : document.getElementById("open")).focus();
@@ -148,7 +152,26 @@
     }
     section.append(...offsetTable(state));
     section.append(element("div", { class: "details" }, drawTable(state), bytesPanel(state)));
+    keepOpen(state);
   }
 
-  Object.assign(vantokPage, { draw, refresh });
+  // What was open before the section was drawn again stays open: the
+  // decoded table, and the chosen piece's bytes or the whole container's.
+  function keepOpen(state) {
+    const details = state.section.querySelector("details.offsets");
+    if (details) {
+      details.open = state.offsetsOpen;
+      details.addEventListener("toggle", () => { state.offsetsOpen = details.open; });
+    }
+    const { chosen } = state;
+    if (chosen === "whole" && state.data.length > 0) {
+      showWhole(state, { quietly: true });
+    } else if (Number.isInteger(chosen) && state.cut.pieces[chosen]) {
+      showBytes(state, chosen, { quietly: true });
+    } else {
+      state.chosen = null;
+    }
+  }
+
+  Object.assign(vantokPage, { draw, refresh, closeSection: close });
 })();

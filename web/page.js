@@ -12,13 +12,17 @@
   const main = document.getElementById("containers");
   // Long work lets the page show its progress this often, in ms.
   const showEvery = 100;
+  // Each section's id, for the links that lead to it.
+  let sectionsMade = 0;
   const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
 
   // The first new section, should it open out of sight below earlier ones.
   function bringIntoView(section) {
     const { top } = section.getBoundingClientRect();
     if (top < 0 || top > innerHeight / 2) {
-      section.scrollIntoView({ block: "start" });
+      // To the whole pixel at or above its top: a fraction would leave
+      // its top edge just out of view.
+      scrollTo(scrollX, Math.floor(scrollY + top));
     }
   }
 
@@ -48,15 +52,16 @@
     // Sections are added in one go, so that the run's order is the page's
     // even when files are opened again meanwhile.
     const sections = read.map(({ file, bytes, error }) => {
-      const section = element("section", { class: "container", "data-file": file.name });
+      const id = `container-${++sectionsMade}`;
+      const section = element("section", { class: "container", "data-file": file.name, id, tabindex: "-1" });
       main.append(section);
       if (error) {
         section.append(element("h2", {}, nameNode(file.name)),
           element("p", { class: "outcome fails" }, `The browser cannot read it: ${error.message}`));
       } else {
         opened.push({
-          name: file.name, size: file.size, bytes, section, addresses: [], replaced: [], rebuilt: false,
-          joinError: null,
+          id, name: file.name, size: file.size, bytes, section, addresses: [], replaced: [], rebuilt: false,
+          joinError: null, chosen: null, offsetsOpen: false,
         });
       }
       return section;

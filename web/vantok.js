@@ -1,7 +1,8 @@
 // The script interface, window.vantok: what vantok, vantok-list --json and
 // vantok-join do with one file, or with several files as one run, computed
-// by the commands' own code, compiled to WebAssembly (vantok-module.js).
-// No byte leaves the page.
+// by the commands' own code, compiled to WebAssembly (vantok-module.js),
+// as on a file system that holds names of up to 255 bytes, as most do. No
+// byte leaves the page.
 "use strict";
 
 (function () {

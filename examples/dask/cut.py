@@ -6,9 +6,11 @@ which python3 -m vantok.dask also runs.
     find incoming -name '*.bin' -print0 | cut.py --workers 4   # a LocalCluster here
 """
 
-from vantok.dask import by_folder, cut_chunk, cut_on, main, pack_groups
+import sys
 
-__all__ = ["by_folder", "cut_chunk", "cut_on", "main", "pack_groups"]
+from vantok.dask import by_folder, cut_chunk, cut_on, main, pack_groups, summary
+
+__all__ = ["by_folder", "cut_chunk", "cut_on", "main", "pack_groups", "summary"]
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

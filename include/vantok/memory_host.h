@@ -22,6 +22,11 @@ public:
     // Forgets every file, every open handle and all console output.
     void reset();
 
+    // From now on a name whose last part (after its last '/') is longer
+    // than bytes cannot be created, as on a file system that holds names of
+    // up to that many bytes; 0, as at first, for no limit.
+    void limitNameLength(std::size_t bytes) noexcept { longestName_ = bytes; }
+
     void putFile(const std::string& name, const std::string& bytes);
     // A file whose size query answers reportedSize, as if it changed
     // between the size query and the read.
@@ -70,6 +75,7 @@ private:
     std::map<FileHandle, std::string> openFiles_;
     std::vector<std::string> openedNames_;
     FileHandle nextHandle_ = 1;
+    std::size_t longestName_ = 0;
     std::string out_;
     std::string err_;
 };

@@ -28,13 +28,7 @@
 
 #include "vantok/errors.h"
 #include "vantok/host.h"
-
-// The version of this header; version() gives that of the library linked.
-#define VANTOK_VERSION_MAJOR 1
-#define VANTOK_VERSION_MINOR 0
-#define VANTOK_VERSION_PATCH 0
-#define VANTOK_VERSION_NUMBER \
-    (VANTOK_VERSION_MAJOR * 10000 + VANTOK_VERSION_MINOR * 100 + VANTOK_VERSION_PATCH)
+#include "vantok/version.h"
 
 namespace vantok {
 
@@ -355,6 +349,20 @@ std::vector<std::string> listingText(const Listing& listing, std::span<const std
 // file without a line, 1 otherwise.
 int printListings(Host& host, Console& console, std::span<const std::string> files, bool json);
 
+// vantok-list --files0-from=F's run: the names that listFile holds on host,
+// each ended by a NUL byte (the last may end with the file), "-" being
+// standard input, listed as printListings lists them, as one run. Each
+// zero-length name is left out, with "vantok-list: F:N: invalid
+// zero-length file name" on standard error, N its place in the list (1
+// for the first). A list that cannot be read is "vantok-list: F: SYSTEM
+// TEXT" on standard error and lists nothing. Returns printListings'
+// status, or 1 when the list could not be read or held an empty name.
+int printListingsFrom(Host& host, Console& console, const std::string& listFile, bool json);
+
+// What is wrong with vantok-list's operands, given beside --files0-from
+// or not, as its usage error says it; empty when nothing is.
+std::string listOperandsProblem(std::span<const std::string> operands, bool fromList);
+
 // vantok-join's work: reads the piece files BASE.000 to BASE.017 on host,
 // each a regular file read to its end, refuses them when any has another
 // stamp (Host::stampFile) once all are read ("PIECE: file changed as we
@@ -379,13 +387,18 @@ struct MemoryFile {
     std::uint64_t size = 0;
 };
 
+// The runs in memory hold piece names of any length, unless longestName
+// is given: then, as on a file system that holds names of up to that many
+// bytes, a piece whose name is longer cannot be created.
+
 // vantok-list's dry run over files, in order, as one run: a later file
 // that an earlier file's piece lands on is read as that piece.
-std::vector<Listing> listInMemory(std::span<const MemoryFile> files);
+std::vector<Listing> listInMemory(std::span<const MemoryFile> files, std::size_t longestName = 0);
 
 // vantok-list --json's record for a file name of size bytes that begins
 // with data, at least as many bytes as vantok reads of it.
-std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size);
+std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size,
+                         std::size_t longestName = 0);
 
 // What vantok NAME does with such a file: the line it prints, if any, and
 // the files it writes, in the order it opens them, each with its bytes (a
@@ -394,12 +407,14 @@ struct CutInMemory {
     std::optional<std::string> line;
     std::vector<std::pair<std::string, std::string>> files;
 };
-CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size);
+CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size,
+                        std::size_t longestName = 0);
 
 // What vantok FILE... does with files, in order, as one run: for each file,
 // its line and the files it writes, with the bytes they hold once that
 // file is done.
-std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files);
+std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files,
+                                     std::size_t longestName = 0);
 
 // The container that vantok-join BASE OUTPUT makes of pieces, piece k
 // being BASE's piece file k. Raises what joinFiles raises.

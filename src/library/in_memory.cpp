@@ -65,8 +65,9 @@ private:
 
 }  // namespace
 
-std::vector<Listing> listInMemory(std::span<const MemoryFile> files) {
+std::vector<Listing> listInMemory(std::span<const MemoryFile> files, std::size_t longestName) {
     MemoryHost host;
+    host.limitNameLength(longestName);
     putFiles(host, files);
     const std::vector<std::string> names = namesOf(files);
     ListingRun run(host, names);
@@ -77,14 +78,16 @@ std::vector<Listing> listInMemory(std::span<const MemoryFile> files) {
     return listings;
 }
 
-std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size) {
+std::string listInMemory(const std::string& name, std::string_view data, std::uint64_t size,
+                         std::size_t longestName) {
     const std::array<MemoryFile, 1> files = {MemoryFile{name, data, size}};
     const std::array<std::string, 1> names = {name};
-    return listingJson(listInMemory(files).front(), names);
+    return listingJson(listInMemory(files, longestName).front(), names);
 }
 
-std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files) {
+std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files, std::size_t longestName) {
     MemoryHost host;
+    host.limitNameLength(longestName);
     putFiles(host, files);
     std::vector<std::string> args = {"vantok"};
     const std::vector<std::string> names = namesOf(files);
@@ -96,9 +99,10 @@ std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files) {
     return std::move(outcomes.cuts);
 }
 
-CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size) {
+CutInMemory cutInMemory(const std::string& name, std::string_view data, std::uint64_t size,
+                        std::size_t longestName) {
     const std::array<MemoryFile, 1> files = {MemoryFile{name, data, size}};
-    return std::move(cutInMemory(files).front());
+    return std::move(cutInMemory(files, longestName).front());
 }
 
 std::string joinInMemory(const std::string& base,

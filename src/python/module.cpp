@@ -630,14 +630,22 @@ private:
     SignalCheck& signals_;
 };
 
+// What vantok-list's usage error says of operands, given beside
+// --files0-from or not; empty when nothing is wrong with them.
+py::str listOperandsProblem(const py::iterable& operands, bool fromList) {
+    return decoded(vantok::listOperandsProblem(nameList(operands, "vantok list"), fromList));
+}
+
 // The job of a command once its arguments are read, on the system's files
 // and the process's own standard streams: "cut" is vantok's run over
-// operands, "list" vantok-list's (option: --json) and "join" vantok-join's
-// over BASE OUTPUT (option: --force). Returns the command's exit status;
-// an error past the command's own lines is its last-resort report,
-// "Error: " and its text on standard error, and status 1. A cut stops
-// after a file at a signal whose handler raised, and raises that.
-int runCommand(const std::string& command, const py::iterable& operands, bool option) {
+// operands, "list" vantok-list's (option: --json; over the names that
+// list_file holds when it is given, as --files0-from=F) and "join"
+// vantok-join's over BASE OUTPUT (option: --force). Returns the command's
+// exit status; an error past the command's own lines is its last-resort
+// report, "Error: " and its text on standard error, and status 1. A cut
+// stops after a file at a signal whose handler raised, and raises that.
+int runCommand(const std::string& command, const py::iterable& operands, bool option,
+               const py::object& listFileValue) {
     if (command != "cut" && command != "list" && command != "join") {
         throw py::value_error("vantok.run_command: no command " + command);
     }
@@ -645,6 +653,13 @@ int runCommand(const std::string& command, const py::iterable& operands, bool op
     if (command == "join" && names.size() != 2) {
         throw py::value_error("vantok join: BASE and OUTPUT, not " + std::to_string(names.size()) +
                               " operands");
+    }
+    std::optional<std::string> listFile;
+    if (!listFileValue.is_none()) {
+        if (command != "list" || !names.empty()) {
+            throw py::value_error("vantok.run_command: list_file goes with list and no operands");
+        }
+        listFile = nameBytes(listFileValue, "vantok list: list_file");
     }
     SignalCheck signals;
     int status = 1;
@@ -658,6 +673,8 @@ int runCommand(const std::string& command, const py::iterable& operands, bool op
                 args.insert(args.end(), names.begin(), names.end());
                 StopAtSignal stop(signals);
                 status = vantok::runArguments(*host, console, args, &stop);
+            } else if (listFile) {
+                status = vantok::printListingsFrom(*host, console, *listFile, option);
             } else if (command == "list") {
                 status = vantok::printListings(*host, console, names, option);
             } else {
@@ -770,7 +787,10 @@ PYBIND11_MODULE(_vantok, module) {
         .def(py::init<>())
         .def("cut", &cutBatch, py::arg("paths"));
     module.def("run_command", &runCommand, py::arg("command"), py::arg("operands"),
-               py::arg("option"), "The job of the command vantok, vantok-list or vantok-join.");
+               py::arg("option"), py::arg("list_file") = py::none(),
+               "The job of the command vantok, vantok-list or vantok-join.");
+    module.def("list_operands_problem", &listOperandsProblem, py::arg("operands"),
+               py::arg("from_list"), "What vantok-list's usage error says of its operands.");
     module.def("join", &joinFiles, py::arg("base"), py::arg("output"), py::arg("force"),
                "vantok.join's run.");
     module.def("list_bytes", &listBytes, py::arg("name"), py::arg("data"), py::arg("size"),

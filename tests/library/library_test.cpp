@@ -77,6 +77,45 @@ TEST(LibraryTest, RunsInMemoryReadALaterFileAsAnEarlierFilesPiece) {
     EXPECT_EQ(listings[1].reportedSize, slice(container, 3).size());
 }
 
+// With a longest name, the runs in memory fail where a file system that
+// holds names of that many bytes fails: the cut on the first piece file
+// whose name is longer, the dry run predicting it; a name that fits, and
+// any name without a limit, is cut whole. A piece name's last part counts,
+// not its folder.
+TEST(LibraryTest, RunsInMemoryHoldNamesUpToTheLongestGiven) {
+    const std::string container = makeContainer(risingEnds(300), 300);
+    struct Case {
+        std::string file;
+        std::size_t longest;
+        bool fits;
+    };
+    const std::string fits(251, 'a');    // pieces of 255 bytes
+    const std::string passes(252, 'a');  // of 256
+    for (const Case& c : {Case{fits + ".b", 255, true}, Case{passes + ".b", 255, false},
+                          Case{passes + ".b", 0, true}, Case{"d/" + fits + ".b", 255, true},
+                          Case{"d/" + passes + ".b", 255, false}}) {
+        SCOPED_TRACE(c.file.size());
+        const std::array<vantok::MemoryFile, 1> files = {
+            vantok::MemoryFile{c.file, container, container.size()}};
+        const vantok::CutInMemory cut = vantok::cutInMemory(files, c.longest).front();
+        const vantok::Listing listing = vantok::listInMemory(files, c.longest).front();
+        EXPECT_EQ(cut.line, listing.line);
+        if (c.fits) {
+            EXPECT_FALSE(cut.line);
+            EXPECT_EQ(cut.files.size(), vantok::kPieceCount);
+            EXPECT_EQ(listing.outcome, vantok::Listing::Outcome::kCut);
+            continue;
+        }
+        const std::string first = vantok::pieceName(c.file.substr(0, c.file.size() - 2), 0);
+        EXPECT_EQ(cut.line, "catch Cannot open or create file '" + first + "'");
+        EXPECT_TRUE(cut.files.empty());
+        EXPECT_EQ(listing.outcome, vantok::Listing::Outcome::kFails);
+        ASSERT_EQ(listing.pieces.size(), vantok::kPieceCount);
+        EXPECT_EQ(listing.pieces[0].fate, vantok::PieceListing::Fate::kNotCreated);
+        EXPECT_EQ(listing.pieces[1].fate, vantok::PieceListing::Fate::kNotReached);
+    }
+}
+
 TEST(LibraryTest, RunsOnTheSystemsFilesWithItsOwnConsole) {
     const vantok::testing::TempDir dir;
     const std::string container = makeContainer(risingEnds(300), 300);

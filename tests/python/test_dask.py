@@ -11,10 +11,12 @@ the tests' temporary folder (tests/python/run sets DASK_CONFIG and
 DASK_TEMPORARY_DIRECTORY; each cluster gets a local directory there too)."""
 
 import functools
+import hashlib
 import inspect
 import json
 import multiprocessing.resource_tracker
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -30,7 +32,7 @@ import pytest
 
 import vantok
 from conftest import BUILD, ROOT
-from corpus import GOOD, PAST, TAIL, snapshot
+from corpus import GOOD, PAST, SHORT, TAIL, container, link, make, rising, snapshot
 
 for variable in ("DASK_CONFIG", "DASK_TEMPORARY_DIRECTORY"):
     if variable not in os.environ:
@@ -72,6 +74,33 @@ def names_of(listing):
 def vantok_lines(lines):
     """Lines as vantok prints them."""
     return b"".join(os.fsencode(line) + b"\n" for line in lines)
+
+
+def gathered_lines(gathered):
+    """The lines of the chunks that cut_on gathered, as vantok prints them."""
+    return vantok_lines(result.line for _, results in gathered for result in results
+                        if result.line is not None)
+
+
+def expected_summary(folder, names):
+    """The summary of a run over names in folder, from vantok-list --json over
+    them (a dry run: folder is left as it is): the counts, then each refused
+    file's "file" and "line" as the listing writes them, letter for letter."""
+    listed = subprocess.run([BUILD / "vantok-list", "--json", "--files0-from=-"], cwd=folder,
+                            input=b"".join(name + b"\0" for name in names),
+                            capture_output=True, timeout=PATIENCE)
+    records = listed.stdout.splitlines()
+    assert len(records) == len(names), listed.stderr
+    refused = []
+    for record in records:
+        if json.loads(record)["outcome"] != "cut":
+            file = re.match(rb'\{"file":("(?:[^"\\]|\\.)*")', record).group(1)
+            line = re.search(rb',"outcome":"[^"]*","line":("(?:[^"\\]|\\.)*"|null)',
+                             record).group(1)
+            refused.append(b'{"file":' + file + b',"line":' + line + b"}\n")
+    counts = (f"vantok: {len(names)} containers, {len(names) - len(refused)} cut,"
+              f" {len(refused)} refused\n")
+    return counts.encode() + b"".join(refused)
 
 
 def shell_chunks(names, minimum):
@@ -136,8 +165,9 @@ class Corpus:
         lines a serial run's over the names in that order, and folder holds
         what a serial run over the names as given leaves."""
         assert [chunk for chunk, _ in gathered] == shell_chunks(self.names, minimum)
-        assert vantok_lines(line for _, lines in gathered for line in lines) == \
-            self.grouped_output
+        assert gathered_lines(gathered) == self.grouped_output
+        for chunk, results in gathered:
+            assert [os.fsencode(result.file) for result in results] == chunk
         assert snapshot(folder) == self.files
 
 
@@ -306,8 +336,11 @@ def test_the_script_prints_what_a_serial_run_prints(kind, corpus, tmp_path, monk
             "--scheduler", client.scheduler.address, "--chunk-min", "50"]
         result = subprocess.run([PYTHON, RECIPE / "cut.py", *options], input=names,
                                 capture_output=True, timeout=PATIENCE)
-    assert result.returncode == 0, result.stderr.decode(errors="replace")
+    # The corpus holds refused names: the status says so, and the summary,
+    # after vantok's lines, names each one.
+    assert result.returncode == 1, result.stderr.decode(errors="replace")
     assert result.stdout == corpus.grouped_output
+    assert result.stderr.endswith(expected_summary(corpus.pristine, corpus.names))
     assert snapshot(data) == corpus.files
 
 
@@ -326,7 +359,7 @@ def test_workers_elsewhere_refuse_relative_names(corpus, tmp_path, monkeypatch):
         assert snapshot(data) == snapshot(corpus.pristine)
         # Absolute names are cut wherever the workers work.
         gathered = list(recipe.cut_on(client, absolute))
-    assert vantok_lines(line for _, lines in gathered for line in lines) == output
+    assert gathered_lines(gathered) == output
     assert snapshot(data) == files
     assert snapshot(elsewhere) == {}
 
@@ -348,7 +381,64 @@ def test_the_grouping_is_the_shell_recipes(minimum, corpus):
     assert recipe.pack_groups(recipe.by_folder(names), minimum) == shell_chunks(names, minimum)
 
 
+def spellings(top):
+    """Real folders and, in order, names whose pieces land in one folder
+    spelled several ways: big/, big//, its absolute path and link/, a link
+    to it; the top folder as "" (./dot.bin, whose base is "") and as its
+    absolute path; and a folder that is not there, spelled two ways, which
+    stays apart by its text. Each name that collides holds other bytes, so
+    that the later one's pieces show. Returns (names, the groups by_folder
+    must make)."""
+    make(top, {"big/zzz.bin": GOOD, "big/zzz.dat": TAIL, "big/zzz.x": container(rising(11), 600, 5),
+               "big/zzz.y": container(rising(12), 700, 6), "big/short.bin": SHORT,
+               "other/a.bin": container(rising(9), 500, 7), "link": link("big"),
+               "dot.bin": container(rising(8), 400, 8), ".hidden.bin": GOOD})
+    absolute = os.fsencode(top)
+    assert b"." not in absolute
+    big = [b"big/zzz.bin", b"big//zzz.dat", absolute + b"/big/zzz.x", b"link/zzz.y",
+           b"big/short.bin"]
+    here = [b"./dot.bin", absolute + b"/.hidden.bin"]
+    names = [big[0], b"other/a.bin", here[0], big[1], b"gone/a.bin", big[2], b"gone//b.bin",
+             here[1], big[3], big[4]]
+    return names, [big, [b"other/a.bin"], here, [b"gone/a.bin"], [b"gone//b.bin"]]
+
+
+def test_the_grouping_knows_a_folder_by_its_identity(tmp_path, monkeypatch):
+    names, groups = spellings(tmp_path)
+    monkeypatch.chdir(tmp_path)
+    assert recipe.by_folder(names) == groups
+    assert shell_chunks(names, 1) == groups
+    assert recipe.by_folder(os.fsdecode(name) for name in names) == \
+        [[os.fsdecode(name) for name in group] for group in groups]
+
+
+@pytest.mark.parametrize("refused", [True, False])
+def test_one_folder_spelled_several_ways_keeps_its_collisions_order(refused, tmp_path,
+                                                                    monkeypatch):
+    pristine = tmp_path / "pristine"
+    names, _ = spellings(pristine)
+    names = [name.replace(os.fsencode(pristine), os.fsencode(tmp_path / "data"))
+             for name in names if refused or b"short" not in name and b"gone" not in name]
+    files, output = serial(pristine, tmp_path / "data", names)
+    # The later name's pieces win: big/zzz.000 is link/zzz.y's first piece.
+    last = container(rising(12), 700, 6)
+    assert files[b"big/zzz.000"] == hashlib.sha256(last[:rising(12)[0]]).hexdigest()
+    monkeypatch.chdir(tmp_path / "data")
+    result = subprocess.run([PYTHON, "-m", "vantok.dask", "--workers", "4", "--chunk-min", "1"],
+                            input=b"".join(name + b"\0" for name in names),
+                            capture_output=True, timeout=PATIENCE)
+    assert result.returncode == (1 if refused else 0), result.stderr.decode(errors="replace")
+    assert sorted(result.stdout.splitlines()) == sorted(output.splitlines())
+    summary = expected_summary(pristine, [name.replace(os.fsencode(tmp_path / "data"),
+                                                       os.fsencode(pristine)) for name in names])
+    assert result.stderr.endswith(summary.replace(os.fsencode(pristine),
+                                                  os.fsencode(tmp_path / "data")))
+    assert (b", 3 refused\n" if refused else b", 0 refused\n") in summary
+    assert snapshot(tmp_path / "data") == files
+
+
 def test_the_read_me_shows_the_recipe():
     text = (ROOT / "README.md").read_text()
-    for function in (recipe.by_folder, recipe.pack_groups, recipe.cut_chunk, recipe.cut_on):
+    for function in (recipe.by_folder, recipe.pack_groups, recipe.cut_chunk, recipe.cut_on,
+                     recipe.summary):
         assert inspect.getsource(function) in text, function.__name__

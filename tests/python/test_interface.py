@@ -103,6 +103,50 @@ def test_python_m_vantok_prints_what_the_command_prints(run, tmp_path):
     assert results[0] == results[1]
 
 
+# A list with an empty second name, a file too short, a missing one, and a
+# piece of the first file, which the one run reads as the cut would write it.
+NAMES = b"a.bin\0\0short.bin\0missing.bin\0a.000\0"
+
+LIST_FROM_RUNS = {
+    "an empty name": (["--files0-from=names"], None),
+    "--json": (["--json", "--files0-from", "names"], None),
+    "standard input": (["--files0-from=-"], "names"),
+    "--json from standard input": (["--json", "--files0-from=-"], "names"),
+    "a missing list": (["--files0-from=gone"], None),
+    "a folder as the list": (["--files0-from=."], None),
+}
+
+
+@pytest.mark.parametrize("run", LIST_FROM_RUNS)
+def test_python_m_vantok_list_files0_from_prints_what_vantok_list_prints(run, tmp_path):
+    args, stdin = LIST_FROM_RUNS[run]
+    (tmp_path / "a.bin").write_bytes(GOOD)
+    (tmp_path / "short.bin").write_bytes(b"short")
+    (tmp_path / "names").write_bytes(NAMES)
+    results = []
+    for command in ([sys.executable, "-m", "vantok", "list"], [str(BUILD / "vantok-list")]):
+        with open(tmp_path / stdin, "rb") if stdin else open(os.devnull, "rb") as given:
+            result = subprocess.run([*command, *args], cwd=tmp_path, stdin=given,
+                                    capture_output=True, timeout=60)
+        results.append((result.returncode, result.stdout, result.stderr))
+    assert results[0] == results[1]
+    assert results[0][0] == 1 and results[0][2].startswith(b"vantok-list: ")
+    assert sorted(os.listdir(tmp_path)) == ["a.bin", "names", "short.bin"]
+
+
+@pytest.mark.parametrize("args", [["--files0-from=names", "a.bin"], []])
+def test_python_m_vantok_list_refuses_operands_as_vantok_list_does(args, tmp_path):
+    module = subprocess.run([sys.executable, "-m", "vantok", "list", *args], cwd=tmp_path,
+                            capture_output=True, timeout=60)
+    command = subprocess.run([str(BUILD / "vantok-list"), *args], cwd=tmp_path,
+                             capture_output=True, timeout=60)
+    # The same problem and status, each in its own program's usage error.
+    problem = command.stderr.removeprefix(b"vantok-list: ").split(b" (see ")[0]
+    assert (module.returncode, command.returncode) == (2, 2)
+    assert module.stderr.endswith(b"python -m vantok list: error: " + problem + b"\n")
+    assert module.stdout == command.stdout == b""
+
+
 def test_python_m_vantok_refuses_a_usage_error_with_status_2(tmp_path):
     result = subprocess.run([sys.executable, "-m", "vantok", "join", "a"], cwd=tmp_path,
                             capture_output=True, timeout=60)

@@ -124,6 +124,30 @@ def test_the_stub_types_real_use(tmp_path):
     assert flagged == set(range(2, 2 + BAD_USE.count("\n"))), bad.stdout
 
 
+def test_the_dask_recipe_is_typed(tmp_path):
+    # vantok.dask carries its own annotations; stubtest checks them against
+    # the module above, with the names it imports not taken for its own.
+    pytest.importorskip("distributed")
+    mypy = [sys.executable, "-m", "mypy", "--strict", "--cache-dir", "/dev/null"]
+    result = run(mypy + ["-p", "vantok.dask"], tmp_path, **SEARCH)
+    assert result.returncode == 0, result.stdout
+    use = tmp_path / "use.py"
+    use.write_text(textwrap.dedent("""\
+        from distributed import Client
+        import vantok.dask
+
+        def run(client: Client) -> list[str]:
+            results = [result for _, cut in vantok.dask.cut_on(client, [b"a.bin"])
+                       for result in cut]
+            groups: list[list[bytes]] = vantok.dask.by_folder([b"a.bin"])
+            return vantok.dask.summary(results) + [str(groups)]
+
+        wrong: list[str] = vantok.dask.by_folder([b"a.bin"])
+    """))
+    used = run(mypy + [str(use)], tmp_path, **SEARCH)
+    assert re.findall(r"^use\.py:(\d+): error", used.stdout, re.M) == ["10"], used.stdout
+
+
 def make_wheel(out):
     out.mkdir()
     result = run([sys.executable, str(ROOT / "scripts" / "python-wheel"), str(PACKAGE),

@@ -65,7 +65,8 @@ def test_process_pools_run_cut_itself(pool, tmp_path, commands, monkeypatch):
 
 # A child that cuts or lists COUNT files, a sound one and a short one in
 # turn, and tells its parent when it has begun; on KeyboardInterrupt it
-# prints what the exception carries.
+# prints what the exception carries, or "early" when the signal came before
+# the call (a loaded machine may hold the child back that long).
 COUNT = 20_000
 CHILD = """
 import json, sys, vantok
@@ -75,23 +76,38 @@ try:
     vantok.{call}(*names)
     print(json.dumps(None))
 except KeyboardInterrupt as interrupt:
+    if not hasattr(interrupt, "results"):
+        print(json.dumps("early"))
+        sys.exit()
     results = interrupt.results
     print(json.dumps([r if isinstance(r, str) else r.file for r in results]))
 """
+
+
+def interrupted(call, folder):
+    """What the child running call in folder printed after a SIGINT sent
+    while its call was under way; a signal that came before the call is
+    sent again to a new child, a little later each time."""
+    for delay in (0.3, 0.6, 1.2, 2.4):
+        child = subprocess.Popen([sys.executable, "-c", CHILD.format(count=COUNT, call=call)],
+                                 cwd=folder, stdout=subprocess.PIPE, text=True)
+        assert child.stdout.readline() == "begun\n"
+        time.sleep(delay)
+        child.send_signal(signal.SIGINT)
+        results = json.loads(child.communicate(timeout=120)[0])
+        assert child.returncode == 0
+        if results != "early":
+            return results
+    raise AssertionError("every signal came before the call")
 
 
 @pytest.mark.parametrize("call", ["cut", "list"])
 def test_sigint_stops_a_long_call_between_files(call, tmp_path):
     make(tmp_path, {f"f{k:05}.bin".encode(): GOOD if k % 2 == 0 else SHORT
                     for k in range(COUNT)})
-    child = subprocess.Popen([sys.executable, "-c", CHILD.format(count=COUNT, call=call)],
-                             cwd=tmp_path, stdout=subprocess.PIPE, text=True)
-    assert child.stdout.readline() == "begun\n"
     # The call is under way a moment later, and far from its end.
-    time.sleep(0.3)
-    child.send_signal(signal.SIGINT)
-    results = json.loads(child.communicate(timeout=120)[0])
-    assert child.returncode == 0 and results is not None
+    results = interrupted(call, tmp_path)
+    assert results is not None
     if call == "list":
         assert results == [f"f{k:05}.bin" for k in range(len(results))]
         assert len(results) < COUNT

@@ -9,13 +9,46 @@
 recipes_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 # by_folder: NUL-terminated names in, the same names out grouped by the
-# folder their pieces land in: the text of the name before its first dot, up
-# to its last slash. Each group keeps the input's order and ends with an
-# empty name; the groups come in the order of their first names.
+# folder their pieces land in: the folder that the text of the name before
+# its first dot names, up to its last slash, known by its device and inode
+# (stat, links followed), so that big/, big//, an absolute spelling and a
+# link to it are one group; a folder that cannot be stat'ed is known by its
+# text. Each group keeps the input's order and ends with an empty name; the
+# groups come in the order of their first names. A group is whole only once
+# the input has ended, so nothing comes out before then; each name is
+# numbered with its group and sorted by that number with sort -s, which
+# keeps at most 64 MiB in memory and spills the rest to $TMPDIR.
 by_folder() {
     perl -0ne 'chomp; ($d = $_) =~ s/\..*//s; $d =~ s{[^/]*\z}{};
-        push @order, $d unless exists $group{$d}; $group{$d} .= "$_\0";
-        END { print "$group{$_}\0" for @order }'
+        unless (exists $group{$d}) {
+            my @s = stat($d eq "" ? "." : $d);
+            my $id = @s ? "$s[0]:$s[1]" : "\0$d";
+            $number{$id} = keys %number unless exists $number{$id};
+            $group{$d} = $number{$id};
+        }
+        printf "%012d\t%s\0", $group{$d}, $_' |
+        LC_ALL=C sort -z -s -k1,1 -S 64M |
+        perl -0ne 'chomp; my ($g, $name) = split /\t/, $_, 2;
+            print "\0" if defined $last && $g ne $last; $last = $g; print "$name\0";
+            END { print "\0" if defined $last }'
+}
+
+# select_cut NAMES: of the NUL-terminated names in the file NAMES, those
+# that vantok-list, one dry run over them all, says vantok cuts, in their
+# order, NUL-terminated. Each name is taken from NAMES as it stands, paired
+# with its record by position: the record's "file" holds U+FFFD for a byte
+# that is not UTF-8, so it cannot give the name back. vantok-list's status 1
+# (a file it would not cut) is what the selection is for; an empty name,
+# which vantok-list leaves out, is left out here too.
+select_cut() {
+    { vantok-list --json --files0-from="$1" || [ $? -eq 1 ]; } | perl -MJSON::PP -e '
+        open my $names, "<", shift or die "$!\n";
+        local $/ = "\0";
+        while (my $record = do { local $/ = "\n"; <STDIN> }) {
+            my $name;
+            do { $name = <$names> // die "more records than names\n" } while $name eq "\0";
+            print $name if decode_json($record)->{outcome} eq "cut";
+        }' "$1"
 }
 
 # pack_groups MIN: the output of by_folder on standard input, the same
@@ -88,6 +121,19 @@ cut_chunks() {
 # cut_by_folder DIR JOBS [COMMAND]: the local recipe over DIR's containers.
 cut_by_folder() {
     find "$1" -name '*.bin' -print0 | by_folder | pack_groups 500 | cut_chunks "$2" "${3:-vantok}"
+}
+
+# cut_selected: the read-me's local recipe over the containers that
+# select_cut picks from every file under incoming, from the folder it is run
+# in. Its lines past the first are the read-me's block, indented.
+cut_selected() {
+    local names chunks
+    names=$(mktemp)
+    find incoming -type f ! -name '*.[0-9a-f][0-9a-f][0-9a-f]' -print0 >"$names"
+    chunks=$(mktemp -d)
+    select_cut "$names" | by_folder | pack_groups 500 | chunk_files "$chunks" |
+        xargs -0 -P "$(nproc)" -I{} xargs -0 -a {} vantok
+    rm -r "$chunks" "$names"
 }
 
 # cut_one_folder DIR JOBS [COMMAND]: xargs -P over DIR's containers, as they come.

@@ -11,6 +11,7 @@
 #   cluster_start DIR [LINE...]  starts the three, the LINEs added to
 #                                slurm.conf; exports SLURM_CONF; returns 2,
 #                                saying why, where they cannot run here
+#   cluster_restart_slurmd       stops slurmd and starts it again
 #   cluster_stop                 cancels the jobs left, stops the daemons and
 #                                whatever their jobs left running, by their
 #                                process ids (call it from a trap)
@@ -198,6 +199,13 @@ cluster_start() {
     done
     echo "$why"
     return 2
+}
+
+# cluster_restart_slurmd: stops slurmd and starts it again, as a node's
+# restart does; it registers with slurmctld as it starts.
+cluster_restart_slurmd() {
+    cluster_halt slurmd
+    cluster_launch slurmd "$cluster_dir/log/slurmd.stderr" slurmd -D -N "$cluster_node"
 }
 
 cluster_stop() {

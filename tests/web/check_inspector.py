@@ -53,8 +53,9 @@ NUMBERS = """
 def check_map(driver, disk):
     section = section_of(driver, "good.bin")
     rects = section.find_elements(By.CSS_SELECTOR, "svg.map rect[data-piece]")
-    equal([(r.get_attribute("tabindex"), r.get_attribute("role")) for r in rects], [("0", "button")] * 24,
-          "every box of good.bin takes the focus, as a button")
+    equal(sorted((r.get_attribute("tabindex"), r.get_attribute("role")) for r in rects),
+          [("-1", "option")] * 23 + [("0", "option")],
+          "every box of good.bin takes the focus, as an option, and the map is one stop of the Tab key")
     rects[7].click()
     equal(chosen(driver, section), ["7", "7", "good.007"], "a click on box 7 chooses piece 7, as its row does")
     for k, key in [(9, Keys.ENTER), (11, Keys.SPACE)]:
@@ -64,7 +65,7 @@ def check_map(driver, disk):
     # The failing box chooses its piece; the never-written ones are none.
     past = section_of(driver, "past.bin")
     boxes = past.find_elements(By.CSS_SELECTOR, "svg.map rect[data-piece]")
-    equal([b.get_attribute("tabindex") for b in boxes], ["0"] * 11 + [None] * 13,
+    equal([b.get_attribute("tabindex") is not None for b in boxes], [True] * 11 + [False] * 13,
           "past.bin: the written and the failing box take the focus, the never-written ones not")
     boxes[10].click()
     equal(chosen(driver, past), ["10", "10", "past.00a"], "a click on the failing box chooses it")
@@ -290,7 +291,7 @@ def check_close(driver, disk):
            "dup.dat flags the pieces that dup.bin also writes")
     equal(driver.execute_script(ISOLATION, "gnp"), [], "names isolated in flags, close buttons and decoded tables")
     equal(section_of(driver, f"{BAD}.x").find_element(By.CSS_SELECTOR, "button.close").get_attribute("aria-label"),
-          "Close \u2068bad\\xe2\\x80\\xaegnp.x\u2069", "the close button's label names its container, shown safely")
+          "Close bad\\xe2\\x80\\xaegnp.x", "the close button's label names its container, shown safely")
     # Closed from the keyboard, in turn: the focus goes to the next
     # section's close button, or the one before's.
     for name, then in [("dup.dat", "dup.x"), (f"{BAD}.x", f"{BAD}.dat"), ("dup.bin", "dup.x")]:

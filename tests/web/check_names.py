@@ -5,7 +5,7 @@ their bytes, as Python's unicodedata tells them; every name isolated from the te
 around it; the downloads that the browser renames said so beside them, those it
 would not save not offered, with a zip that keeps the names, against what
 Chromium saves; and
-piece names longer than most file systems hold, with a caveat where
+piece names longer than most file systems hold, with a note where
 vantok fails on them."""
 
 import io
@@ -58,21 +58,16 @@ def text_listing(disk, name):
 # labels between U+2068 and U+2069, and no format character of a name
 # raw anywhere.
 ISOLATION = r"""
+    // Names stand apart from the text around them through markup (<bdi>);
+    // a label or tooltip holds no format character at all, not even the
+    // isolating ones, which a screen reader reads out.
     const needle = arguments[0];
     const bad = [];
-    const isolatedIn = (text) => {
-        let depth = 0;
-        for (let i = 0; i < text.length; ++i) {
-            if (text[i] === "\u2068") { ++depth; } else if (text[i] === "\u2069") { --depth; }
-            else if (text.startsWith(needle, i) && depth <= 0) { return false; }
-        }
-        return true;
-    };
-    const rawFormat = (text) => /\p{Cf}/u.test(text.replace(/[\u2068\u2069]/g, ""));
+    const format = (text) => /\p{Cf}/u.test(text);
     for (const node of document.body.querySelectorAll("*")) {
         for (const name of ["title", "aria-label"]) {
             const value = node.getAttribute(name);
-            if (value && ((value.includes(needle) && !isolatedIn(value)) || rawFormat(value))) {
+            if (value && format(value)) {
                 bad.push(`${name}: ${value}`);
             }
         }
@@ -81,8 +76,7 @@ ISOLATION = r"""
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
         const tooltip = node.parentElement.closest("title") !== null;
         const named = node.data.includes(needle);
-        if (tooltip ? (named && !isolatedIn(node.data)) || rawFormat(node.data)
-                    : (named && !node.parentElement.closest("bdi")) || /\p{Cf}/u.test(node.data)) {
+        if (format(node.data) || (!tooltip && named && !node.parentElement.closest("bdi"))) {
             bad.push(`text: ${node.data}`);
         }
     }
@@ -188,11 +182,11 @@ def check_renamed_downloads(driver, disk, downloads):
 
 
 def check_long_names(driver, disk):
-    """Piece names of 255 and 256 bytes: a caveat about the file system
-    beside names longer than most hold, and vantok itself failing on them
-    in the test's folder, when its file system holds 255 bytes a name, as
-    most do. The sections are closed afterwards: the page's run is in
-    memory, where any name fits."""
+    """Piece names of 255 and 256 bytes: the page gives one outcome, vantok's
+    on a file system that holds names of up to 255 bytes, as most do, with
+    a note on the file system beside names longer than that; against
+    vantok and vantok-list in the test's folder, when its file system
+    holds 255 bytes a name. The sections are closed afterwards."""
     holds = os.pathconf(disk, "PC_NAME_MAX")
     for index, name in enumerate(["a" * 251 + ".b", "a" * 252 + ".b"]):
         length = len(name.split(".")[0]) + 4
@@ -201,18 +195,26 @@ def check_long_names(driver, disk):
         if section is None:
             continue
         notes = section.find_elements(By.CSS_SELECTOR, "p.name-limit")
-        equal(bool(notes), too_long, f"a word on the file system for piece names of {length} bytes")
+        equal(bool(notes), too_long, f"a note on the file system for piece names of {length} bytes")
         if notes:
-            expect(notes[0].text.startswith("A caveat: this page cannot see the file system") and
-                   f"these piece names are {length}:" in notes[0].text, f"the words on a name too long: {notes[0].text}")
-        equal(section.get_attribute("data-line"), None, f"in memory, piece names of {length} bytes are written")
+            expect(notes[0].text.startswith("A note: this page cannot see the file system") and
+                   f"these piece names are {length}." in notes[0].text, f"the words on a name too long: {notes[0].text}")
+        piece = f"{name.split('.')[0]}.000"
+        line = f"catch Cannot open or create file '{piece}'" if too_long else None
+        equal(section.get_attribute("data-line"), line, f"the page's line for piece names of {length} bytes")
+        outcome = section.find_element(By.CSS_SELECTOR, "p.outcome").text
+        equal(outcome, f"vantok writes no piece and fails at piece 0: it cannot create {piece}." if too_long
+              else "vantok cuts it into its 24 pieces.", f"one outcome for piece names of {length} bytes")
+        equal(len(section.find_elements(By.CSS_SELECTOR, "a.download")), 0 if too_long else 24,
+              f"downloads for piece names of {length} bytes")
         if holds == 255:
-            line = command_cut(disk / f"long-{index}", name, DATA)["line"]
-            equal(line is not None and line.startswith("catch "), too_long,
-                  f"vantok fails on piece names of {length} bytes exactly where the caveat is: {line!r}")
+            equal(command_cut(disk / f"long-{index}", name, DATA)["line"], line,
+                  f"vantok's line for piece names of {length} bytes, as the page gives it")
             (disk / name).write_bytes(DATA)
-            equal(dict(command_listing(disk, name))["line"], line, "vantok-list's prediction of it")
+            listing = dict(command_listing(disk, name))
+            equal([listing["line"], listing["outcome"]], [line, "fails" if too_long else "cut"],
+                  "vantok-list's prediction of it, as the page gives it")
         else:
             print(f"web: the test's folder holds names of {holds} bytes: "
-                  "the caveat is not run against vantok")
+                  "the page's outcome is not run against vantok")
         section.find_element(By.CSS_SELECTOR, "button.close").click()

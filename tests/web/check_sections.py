@@ -135,7 +135,7 @@ def check_texts(driver, disk):
           "an empty file's map: an empty frame, no bar")
     # A piece that ends before it starts, in the row's tooltip.
     row = section_of(driver, "backwards.bin").find_element(By.CSS_SELECTOR, 'tbody tr[data-piece="5"]')
-    equal(row.get_attribute("title"), "\u2068backwards.005\u2069: bytes 98 to 70, ending before it starts",
+    equal(row.get_attribute("title"), "backwards.005: bytes 98 to 70, ending before it starts",
           "the tooltip of a piece that ends before it starts")
     # A sparse file of 1 GiB whose table is all zeros: every piece is empty
     # and every byte after 0 lies in no piece.
@@ -188,7 +188,8 @@ def chooser_openings(driver):
 def check_keyboard(driver, disk, downloads):
     section = section_of(driver, "good.bin")
     row = section.find_element(By.CSS_SELECTOR, 'tbody tr[data-piece="0"]')
-    equal(row.get_attribute("tabindex"), "0", "a row takes the focus")
+    stops = [r.get_attribute("tabindex") for r in section.find_elements(By.CSS_SELECTOR, "tbody tr[data-piece]")]
+    equal(sorted(stops), ["-1"] * 23 + ["0"], "a row takes the focus, and the table is one stop of the Tab key")
     row.send_keys(Keys.ENTER)
     hex_view = section.find_element(By.CSS_SELECTOR, "pre.hex")
     expect(hex_view.is_displayed(), "Enter on a row shows its bytes")

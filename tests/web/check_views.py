@@ -55,7 +55,7 @@ LAYOUT = r"""
     }
     for (const section of document.querySelectorAll("section.container")) {
         const file = section.dataset.file.slice(0, 24);
-        const wrapper = section.querySelector(".details > .scroll");
+        const wrapper = section.querySelector(".details > .pieces-part > .scroll");
         if (wrapper && wrapper.scrollWidth > wrapper.clientWidth) {
             bad.push(`${file}: the table scrolls sideways`);
         }

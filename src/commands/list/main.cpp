@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "commands/companion.h"
-#include "commands/list/name_list.h"
 #include "vantok/vantok.h"
 
 namespace {
@@ -15,14 +14,7 @@ int listFiles(vantok::Host& host, vantok::Console& console,
               const vantok::ParsedArguments& arguments);
 
 std::string usageProblem(const vantok::ParsedArguments& arguments) {
-    if (arguments.value("files0-from") == nullptr) {
-        return arguments.operands.empty() ? "missing operand" : "";
-    }
-    if (!arguments.operands.empty()) {
-        return "extra operand '" + vantok::terminalText(arguments.operands.front()) +
-               "': file operands cannot be combined with --files0-from";
-    }
-    return "";
+    return vantok::listOperandsProblem(arguments.operands, arguments.value("files0-from") != nullptr);
 }
 
 constexpr std::string_view kListOptions[] = {"json", "files0-from="};
@@ -57,24 +49,7 @@ int listFiles(vantok::Host& host, vantok::Console& console,
     if (listFile == nullptr) {
         return vantok::printListings(host, console, arguments.operands, json);
     }
-    vantok::NameList list;
-    try {
-        list = vantok::splitNameList(host.readToEnd(*listFile));
-    } catch (const vantok::OutOfMemoryException&) {
-        // Not the list's fault, and with no text of its own: the last-resort
-        // report's "Error: Out of memory".
-        throw;
-    } catch (const vantok::Exception& error) {
-        vantok::printCommandError(console, kList, vantok::displayFileError(*listFile, error.msg()));
-        return 1;
-    }
-    const std::string shownList = vantok::displayName(*listFile);
-    for (const std::size_t place : list.emptyAt) {
-        vantok::printCommandError(
-            console, kList, shownList + ":" + std::to_string(place) + ": invalid zero-length file name");
-    }
-    const int status = vantok::printListings(host, console, list.names, json);
-    return list.emptyAt.empty() ? status : 1;
+    return vantok::printListingsFrom(host, console, *listFile, json);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 
 namespace {
 
+// The page cannot see the file system the pieces would go to: its runs are
+// those on a file system that holds names of up to 255 bytes, as most do.
+constexpr std::size_t kLongestName = 255;
+
 // What the last call made: a text, if any, and the files it wrote, until
 // the next call. The page's own state: the library keeps none.
 std::optional<std::string> text;
@@ -95,7 +99,8 @@ extern "C" {
 void vantok_list(const char* name, const std::byte* bytes, std::size_t count, double size) {
     startCall();
     try {
-        text = vantok::listInMemory(name, asText(bytes, count), static_cast<std::uint64_t>(size));
+        text = vantok::listInMemory(name, asText(bytes, count), static_cast<std::uint64_t>(size),
+                                    kLongestName);
     } catch (const std::exception& error) {
         text = error.what();
     }
@@ -107,8 +112,8 @@ void vantok_list(const char* name, const std::byte* bytes, std::size_t count, do
 void vantok_cut(const char* name, const std::byte* bytes, std::size_t count, double size) {
     startCall();
     try {
-        vantok::CutInMemory cut =
-            vantok::cutInMemory(name, asText(bytes, count), static_cast<std::uint64_t>(size));
+        vantok::CutInMemory cut = vantok::cutInMemory(
+            name, asText(bytes, count), static_cast<std::uint64_t>(size), kLongestName);
         text = std::move(cut.line);
         outputs = std::move(cut.files);
     } catch (const std::exception& error) {
@@ -153,7 +158,7 @@ int vantok_list_run(std::size_t count, const char* names, const std::byte* bytes
         std::transform(files.begin(), files.end(), arguments.begin(),
                        [](const vantok::MemoryFile& file) { return file.name; });
         std::string records = "[";
-        for (const vantok::Listing& listing : vantok::listInMemory(files)) {
+        for (const vantok::Listing& listing : vantok::listInMemory(files, kLongestName)) {
             records += (records.size() > 1 ? "," : "") + vantok::listingDetailJson(listing, arguments);
         }
         text = records + "]";
@@ -173,7 +178,7 @@ int vantok_cut_run(std::size_t count, const char* names, const std::byte* bytes,
     try {
         const std::vector<vantok::MemoryFile> files =
             unpackFiles(count, names, bytes, counts, sizes);
-        cuts = vantok::cutInMemory(files);
+        cuts = vantok::cutInMemory(files, kLongestName);
         sources = readSources(files, cuts);
     } catch (const std::exception& error) {
         cuts.clear();

@@ -11,9 +11,19 @@ namespace vantok {
 
 namespace {
 
-// Stored files have one spelling each, and each takes a piece.
+// Whether name's last part is longer than longest bytes (0: no limit).
+bool tooLong(const std::string& name, std::size_t longest) {
+    const std::size_t slash = name.rfind('/');
+    const std::size_t leaf = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+    return longest != 0 && leaf > longest;
+}
+
+// Stored files have one spelling each, and each takes a piece whose name
+// the host holds.
 class NameLookup final : public FileLookup {
 public:
+    explicit NameLookup(std::size_t longestName) : longestName_(longestName) {}
+
     std::optional<FileIdentity> identifyFile(const std::string& name) override {
         return locateFile(name);
     }
@@ -21,14 +31,19 @@ public:
     std::optional<FileIdentity> locateFile(const std::string& name) override {
         FileIdentity identity;
         identity.name = name;
+        identity.fits = !tooLong(name, longestName_);
         return identity;
     }
 
     PieceTarget probePiece(const std::string& name) override {
         PieceTarget target;
         target.identity = locateFile(name);
+        target.refused = !target.identity->fits;
         return target;
     }
+
+private:
+    std::size_t longestName_;
 };
 
 }  // namespace
@@ -122,10 +137,15 @@ void MemoryHost::writeFileSafely(const std::string& path, std::span<const std::b
     ++writes_[path];
 }
 
-std::unique_ptr<FileLookup> MemoryHost::startLookup() { return std::make_unique<NameLookup>(); }
+std::unique_ptr<FileLookup> MemoryHost::startLookup() {
+    return std::make_unique<NameLookup>(longestName_);
+}
 
 OpenedOutput MemoryHost::openOutput(const std::string& name) {
     requireWellFormedName(name);
+    if (tooLong(name, longestName_)) {
+        raiseOpenError(name, ENAMETOOLONG);
+    }
     // What is written replaces the file, and a size reported for it.
     files_[name].clear();
     reportedSizes_.erase(name);

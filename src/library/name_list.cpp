@@ -1,4 +1,4 @@
-#include "commands/list/name_list.h"
+#include "library/name_list.h"
 
 namespace vantok {
 
