@@ -27,8 +27,10 @@
     const controls = element("p", { class: "hex-controls" }, more, " ", all);
     const hide = element("button", { type: "button", class: "hide-bytes", hidden: "" }, "Back to the table");
     hide.addEventListener("click", () => hideBytes(state));
-    const panel = element("div", { class: "bytes" }, element("div", { class: "bytes-head" }, caption, hide),
-      ...offsetControls(state), pre, controls);
+    // The bytes right under their caption, where a row's bytes are shown
+    // under it; the offsets' base and "go to byte" after them.
+    const panel = element("div", { class: "bytes" }, element("div", { class: "bytes-head" }, caption, hide), pre,
+      ...offsetControls(state), controls);
     if (state.data.length > 0) {
       const whole = element("button", { type: "button", class: "whole" }, "Show the whole container's bytes");
       whole.addEventListener("click", () => showWhole(state));

@@ -26,9 +26,9 @@ AXE = HERE / "third_party" / "axe-core" / "axe.min.js"
 # many files are open: the list of open files, Close all, the section's
 # close button, its map, its zip, its decoded table, then the table.
 TABS_TO_TABLE = 7
-# The most from a chosen row to its bytes: the choice of decimal, the field
-# that goes to a byte and its button, then the bytes.
-TABS_TO_BYTES = 4
+# The most from a chosen row to its bytes: the way back to the table, where
+# the bytes are under the row, then the bytes.
+TABS_TO_BYTES = 2
 
 ACTIVE = """
     const a = document.activeElement;
