@@ -84,7 +84,9 @@
     const beside = table === null || panel.getBoundingClientRect().left >= table.getBoundingClientRect().right - 1;
     if (!beside && row) {
       panel.classList.add("under");
-      row.after(element("tr", { class: "bytes-row" }, element("td", { colspan: row.children.length }, panel)));
+      // Named for the grid's rows, which otherwise say all the panel holds.
+      row.after(element("tr", { class: "bytes-row", "aria-label": `The bytes of piece ${row.dataset.piece}` },
+        element("td", { colspan: row.children.length }, panel)));
     }
     state.hex.hide.hidden = beside;
     if (focused && document.activeElement !== focused) {
