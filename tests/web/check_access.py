@@ -322,6 +322,16 @@ def go_to(driver, section, text):
 def check_byte_positions(driver, disk, web):
     """The base of the offsets said, decimal offered, the end said to be
     exclusive, and a typed offset landing on its piece and line."""
+    # At the browser's first size, whose byte view holds 16 bytes a line.
+    size = driver.get_window_size()
+    driver.set_window_size(1200, 900)
+    try:
+        byte_positions(driver, disk, web)
+    finally:
+        driver.set_window_size(size["width"], size["height"])
+
+
+def byte_positions(driver, disk, web):
     section = fresh_sample(driver, web)
     if not section:
         return
