@@ -205,8 +205,14 @@ def check_long_names(driver, disk):
         outcome = section.find_element(By.CSS_SELECTOR, "p.outcome").text
         equal(outcome, f"vantok writes no piece and fails at piece 0: it cannot create {piece}." if too_long
               else "vantok cuts it into its 24 pieces.", f"one outcome for piece names of {length} bytes")
-        equal(len(section.find_elements(By.CSS_SELECTOR, "a.download")), 0 if too_long else 24,
-              f"downloads for piece names of {length} bytes")
+        # Each piece written is offered, by the zip alone where the browser
+        # would save no file under its name (more than 244 bytes, as here).
+        offered = driver.execute_script(
+            "return [...arguments[0].querySelectorAll('tbody tr[data-piece]')].filter((row) => "
+            "row.querySelector('td[data-label=\"take out\"] a.zip')).length", section)
+        equal(offered, 0 if too_long else 24, f"pieces offered for piece names of {length} bytes")
+        equal(len(section.find_elements(By.CSS_SELECTOR, "a.download")), 0,
+              f"no download that the browser would not save, for piece names of {length} bytes")
         if holds == 255:
             equal(command_cut(disk / f"long-{index}", name, DATA)["line"], line,
                   f"vantok's line for piece names of {length} bytes, as the page gives it")

@@ -23,13 +23,16 @@ from page import downloaded, drawn_section, drop, section_of
 from tally import equal, expect, wait_for
 
 WIDTHS = [320, 390, 768, 1024, 1100, 1280, 1440, 2560]
-# A name of 41 characters, and one whose piece names are 300 bytes.
+# A name of 41 characters; one whose piece names are 255 bytes, the most
+# that vantok creates here but more than the browser saves; and one whose
+# piece names are 300 bytes, which vantok cannot create.
 LONG = "a-container-named-at-some-length-2026.bin"
+LONGEST_CUT = "m" * 251 + ".bin"
 LONGEST = "n" * 296 + ".bin"
 # The containers opened, and their short piece names, each to be shown on
 # one line.
 OPENED = {"views-past.bin": CASES["past.bin"], "views-tail.bin": CASES["tail.bin"],
-          LONG: CASES["good.bin"], LONGEST: CASES["good.bin"]}
+          LONG: CASES["good.bin"], LONGEST_CUT: CASES["good.bin"], LONGEST: CASES["good.bin"]}
 SHORT = ("sample.bin", "views-past.bin", "views-tail.bin")
 # The tallest a row may be, in rem: a name is kept to three lines.
 TALLEST_ROW = 14
@@ -182,7 +185,7 @@ def check_views(driver, disk, web, out):
     driver.find_element(By.ID, "open").send_keys("\n".join(str(disk / name) for name in on_disk))
     # No file system holds the longest name; the long one is opened last,
     # for the status line to name it.
-    for name in (LONGEST, LONG):
+    for name in (LONGEST, LONGEST_CUT, LONG):
         drop(driver, name, OPENED[name])
     wait_for(lambda: len(driver.find_elements(By.CSS_SELECTOR, "section.container")) == 1 + len(OPENED),
              "the sections of every width")
@@ -231,28 +234,38 @@ def check_headings(driver):
 
 
 def check_longest(driver):
-    """The 300-byte piece names: kept to three lines, whole in the page's
-    text, whole above the bytes once the row is chosen; no download that the browser would
-    not save, the zip instead."""
+    """Piece names of 255 and 300 bytes: kept to three lines, whole in the
+    page's text; the 255-byte one whole above its bytes once its row is
+    chosen, with no download that the browser would not save, the zip
+    instead; the 300-byte ones, which vantok cannot create, offered by
+    neither."""
     metrics(driver, 1280, 900)
-    section = section_of(driver, LONGEST)
-    name = LONGEST.split(".")[0] + ".000"
+    for container in (LONGEST_CUT, LONGEST):
+        section = section_of(driver, container)
+        name = container.split(".")[0] + ".000"
+        size = len(name)
+        row = section.find_element(By.CSS_SELECTOR, 'tbody tr[data-piece="0"]')
+        cell = row.find_element(By.CSS_SELECTOR, "td:nth-child(2) bdi")
+        equal(driver.execute_script("return arguments[0].textContent", cell), name,
+              f"the {size}-byte name, whole in the text")
+        clamped = driver.execute_script("return [arguments[0].scrollHeight > arguments[0].clientHeight + 1, "
+                                        "arguments[0].getBoundingClientRect().height / parseFloat(getComputedStyle("
+                                        "arguments[0]).lineHeight)]", cell)
+        expect(clamped[0] and clamped[1] <= 3.1, f"the {size}-byte name kept to three lines: {clamped}")
+        equal(len(section.find_elements(By.CSS_SELECTOR, "a.download")), 0,
+              f"no download of a piece the browser would not save, names of {size} bytes")
+    section = section_of(driver, LONGEST_CUT)
+    name = LONGEST_CUT.split(".")[0] + ".000"
     row = section.find_element(By.CSS_SELECTOR, 'tbody tr[data-piece="0"]')
-    cell = row.find_element(By.CSS_SELECTOR, "td:nth-child(2) bdi")
-    equal(driver.execute_script("return arguments[0].textContent", cell), name, "the 300-byte name, whole in the text")
-    clamped = driver.execute_script("return [arguments[0].scrollHeight > arguments[0].clientHeight + 1, "
-                                    "arguments[0].getBoundingClientRect().height / parseFloat(getComputedStyle("
-                                    "arguments[0]).lineHeight)]", cell)
-    expect(clamped[0] and clamped[1] <= 3.1, f"the 300-byte name kept to three lines: {clamped}")
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
     row.send_keys(Keys.ENTER)
     caption = section.find_element(By.CSS_SELECTOR, ".hex-caption bdi")
-    equal(caption.text, name, "the 300-byte name whole above its bytes once its row is chosen")
+    equal(caption.text, name, "the 255-byte name whole above its bytes once its row is chosen")
     expect(driver.execute_script("return arguments[0].getBoundingClientRect().right <= innerWidth", caption),
-           "the 300-byte name above its bytes wrapped inside the window")
-    equal(len(section.find_elements(By.CSS_SELECTOR, "a.download")), 0,
-          "no download of a piece the browser would not save")
+           "the 255-byte name above its bytes wrapped inside the window")
     equal(len(section.find_elements(By.CSS_SELECTOR, "tbody a.zip")), 24, "the zip offered in each row instead")
+    equal(len(section_of(driver, LONGEST).find_elements(By.CSS_SELECTOR, "tbody a.zip")), 0,
+          "no zip of pieces that vantok cannot create")
 
 
 # The main sentences' size, and the body's, in CSS px.
