@@ -146,8 +146,10 @@
     const help = element("p", { class: "muted keys-help", id: `${state.id}-table-help` },
       "The table is one stop of the Tab key: Up and Down move between rows, Left and Right to a row's download " +
       "and file chooser, Enter shows a piece's bytes.");
-    const table = element("table", { class: "pieces", role: "grid", "aria-describedby": help.id, id: `${state.id}-table` },
-      element("caption", { class: "muted" }, "The pieces"), head, body);
+    // On a phone, drawn as cards at once.
+    const table = element("table", {
+      class: narrow.matches ? "pieces cards" : "pieces", role: "grid", "aria-describedby": help.id, id: `${state.id}-table`,
+    }, element("caption", { class: "muted" }, "The pieces"), head, body);
     const wrapper = scrollable(body, table);
     fitTable.observe(wrapper);
     fitTable.observe(table);
@@ -188,21 +190,29 @@
   // is the one it had last as a table: it is a table again once that fits.
   const narrow = matchMedia("(max-width: 40rem)");
   const tableWidths = new WeakMap();
-  function fit(wrapper) {
-    const table = wrapper.firstElementChild;
-    // A row of bytes widens the table to the section: not a width it needs.
-    if (!table.classList.contains("cards") && !table.querySelector("tr.bytes-row")) {
-      tableWidths.set(table, table.scrollWidth);
-    }
-    const room = wrapper.closest(".details").clientWidth;
-    const cards = narrow.matches || (tableWidths.get(table) ?? 0) > room;
-    table.classList.toggle("cards", cards);
-    table.classList.remove("stacked");
-    table.classList.toggle("stacked", cards && wrapper.scrollWidth > wrapper.clientWidth);
+  // Every table observed at once: all that is measured is read before any
+  // class changes, and once more after, so that many open sections cost
+  // two layouts, not one each.
+  function fit(wrappers) {
+    const tables = wrappers.map((wrapper) => {
+      const table = wrapper.firstElementChild;
+      // A row of bytes widens the table to the section: not a width it needs.
+      if (!table.classList.contains("cards") && !table.querySelector("tr.bytes-row")) {
+        tableWidths.set(table, table.scrollWidth);
+      }
+      const room = wrapper.closest(".details").clientWidth;
+      return { wrapper, table, cards: narrow.matches || (tableWidths.get(table) ?? 0) > room };
+    });
+    tables.forEach(({ table, cards }) => {
+      table.classList.toggle("cards", cards);
+      table.classList.remove("stacked");
+    });
+    tables.filter(({ cards, wrapper }) => cards && wrapper.scrollWidth > wrapper.clientWidth)
+      .forEach(({ table }) => table.classList.add("stacked"));
   }
   // The table's box changes with its font, the wrapper's with the window.
   const fitTable = new ResizeObserver((entries) => {
-    new Set(entries.map(({ target }) => target.closest(".scroll"))).forEach(fit);
+    fit([...new Set(entries.map(({ target }) => target.closest(".scroll")))]);
   });
 
   Object.assign(vantokPage, { drawTable });
