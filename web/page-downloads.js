@@ -66,10 +66,17 @@
     });
   }
 
+  // The zip's name: the pieces' base name, or where that is empty (a name
+  // that begins with a dot) the container's name, less the dots before it.
+  function piecesZipName(state) {
+    const stem = vantok.baseName(state.name) || state.name.replace(/^\.+/, "");
+    return stem ? savableName(stem, "-pieces.zip") : "pieces.zip";
+  }
+
   // The zip of every piece file.
   function piecesZip(state, attributes, text) {
     const count = state.cut.pieces.length;
-    return zipLink(state, savableName(vantok.baseName(state.name), "-pieces.zip"), () => state.cut.pieces,
+    return zipLink(state, piecesZipName(state), () => state.cut.pieces,
       attributes, text ?? (count === 1 ? "the 1 piece file (.zip)" : `all ${count} piece files (.zip)`));
   }
 

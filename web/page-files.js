@@ -15,7 +15,7 @@
   // the first control of the bytes panel.
   function toBytes(section) {
     const pre = section.querySelector("pre.hex");
-    const target = pre && !pre.hidden ? pre : section.querySelector(".bytes input, .bytes button");
+    const target = pre && !pre.hidden ? pre : section.querySelector(".bytes input, .bytes button:not([hidden])");
     if (target) {
       target.scrollIntoView({ block: "nearest" });
       target.focus();

@@ -25,7 +25,12 @@
     const more = element("button", { type: "button", class: "more", hidden: "" }, `Show ${bytesText(step)} more`);
     const all = element("button", { type: "button", class: "all-bytes", hidden: "" });
     const controls = element("p", { class: "hex-controls" }, more, " ", all);
-    const panel = element("div", { class: "bytes" }, caption, ...offsetControls(state), pre, controls);
+    const hide = element("button", { type: "button", class: "hide-bytes", hidden: "" }, "Back to the table");
+    hide.addEventListener("click", () => hideBytes(state));
+    // The bytes right under their caption, where a row's bytes are shown
+    // under it; the offsets' base and "go to byte" after them.
+    const panel = element("div", { class: "bytes" }, element("div", { class: "bytes-head" }, caption, hide), pre,
+      ...offsetControls(state), controls);
     if (state.data.length > 0) {
       const whole = element("button", { type: "button", class: "whole" }, "Show the whole container's bytes");
       whole.addEventListener("click", () => showWhole(state));
@@ -33,8 +38,93 @@
     }
     more.addEventListener("click", () => extend(state, state.view.limit + step));
     all.addEventListener("click", () => extend(state, state.view.bytes.length));
-    state.hex = { caption, pre, panel, more, all };
+    state.hex = { caption, pre, panel, more, all, hide };
     return panel;
+  }
+
+  // As many bytes a line as the view's width holds: 16, 8 or 4.
+  function bytesPerLine(view) {
+    const probe = element("span", {}, "0".repeat(16));
+    view.pre.append(probe);
+    const character = probe.getBoundingClientRect().width / 16;
+    probe.remove();
+    const style = getComputedStyle(view.pre);
+    const room = view.pre.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+    // A line of count bytes: its offsets and hex, and a character a byte.
+    const fits = (count) => (line({ ...view, perLine: count }, 0, 0).length - 1 + count) * character <= room;
+    return [16, 8].find(fits) ?? 4;
+  }
+
+  // The view drawn again from its start when its width takes another
+  // number of bytes a line.
+  const rewrap = new ResizeObserver((entries) => entries.forEach(({ target }) => {
+    const state = target.vantokState;
+    const view = state && state.view;
+    if (view && view.pre === target && !target.hidden && bytesPerLine(view) !== view.perLine) {
+      view.perLine = bytesPerLine(view);
+      Object.assign(view, { drawn: 0, mark: 0 });
+      target.replaceChildren();
+      extend(state, view.limit);
+    }
+  }));
+
+  // Where the bytes go: beside the table where both fit, else under the
+  // chosen row (in a row of their own), else after the table. The person's
+  // place stays where it was: the row in view, the bytes right below it.
+  function place(state, row) {
+    const { panel } = state.hex;
+    const details = state.section.querySelector(".details");
+    // A button of the panel keeps the focus wherever the panel goes.
+    const focused = panel.contains(document.activeElement) ? document.activeElement : null;
+    details.append(panel);
+    details.querySelectorAll("tr.bytes-row").forEach((holder) => holder.remove());
+    panel.classList.add("showing");
+    panel.classList.remove("under");
+    const table = details.querySelector(".scroll");
+    const beside = table === null || panel.getBoundingClientRect().left >= table.getBoundingClientRect().right - 1;
+    if (!beside && row) {
+      panel.classList.add("under");
+      // Named for the grid's rows, which otherwise say all the panel holds.
+      row.after(element("tr", { class: "bytes-row", "aria-label": `The bytes of piece ${row.dataset.piece}` },
+        element("td", { colspan: row.children.length }, panel)));
+    }
+    state.hex.hide.hidden = beside;
+    if (focused && document.activeElement !== focused) {
+      focused.focus({ preventScroll: true });
+    }
+  }
+
+  // The bytes brought into view, as little as it takes, and the chosen row
+  // with them.
+  function bringBytes(state, row) {
+    state.hex.panel.scrollIntoView({ block: "nearest" });
+    if (row && row.getBoundingClientRect().top < 0) {
+      row.scrollIntoView({ block: "start" });
+    }
+  }
+
+  // Back from the bytes: the panel as it was at first, and the focus on the
+  // chosen row.
+  function hideBytes(state) {
+    const { hex, section } = state;
+    const row = section.querySelector("tbody tr.selected");
+    state.view = null;
+    state.chosen = null;
+    hex.pre.hidden = true;
+    hex.pre.replaceChildren();
+    [hex.more, hex.all, hex.hide].forEach((button) => { button.hidden = true; });
+    hex.caption.replaceChildren("Choose a piece, in the table or the map, to see its bytes.");
+    section.querySelector(".details").append(hex.panel);
+    section.querySelectorAll("tr.bytes-row").forEach((holder) => holder.remove());
+    hex.panel.classList.remove("showing", "under");
+    section.querySelectorAll(".selected").forEach((node) => {
+      node.classList.remove("selected");
+      node.setAttribute("aria-selected", "false");
+    });
+    (row ?? section.querySelector("button.whole") ?? section).focus();
+    if (row) {
+      row.scrollIntoView({ block: "nearest" });
+    }
   }
 
   // The base the offsets are written in, the choice of decimal, and a
@@ -120,14 +210,14 @@
   }
 
   // One line: the container offset, the piece's own when it is a piece's,
-  // then 16 bytes at most in hex and as text.
+  // then the view's bytes a line at most in hex and as text.
   function line(view, at, end) {
     const row = view.bytes.subarray(at, end);
     const hex = Array.from(row, (b) => b.toString(16).padStart(2, "0")).join(" ");
     const text = Array.from(row, (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : ".")).join("");
     const offset = view.decimal ? decimal5 : hex4;
     const own = view.piece ? ` +${offset(at)}` : "";
-    return `${offset(view.base + at)}${own}  ${hex.padEnd(47)}  ${text}\n`;
+    return `${offset(view.base + at)}${own}  ${hex.padEnd(view.perLine * 3 - 1)}  ${text}\n`;
   }
 
   // Draws the view's lines and marks from where it stopped up to the byte
@@ -152,7 +242,7 @@
     while (at < stop) {
       marksTo(at);
       const next = view.marks.find((mark) => mark.at > at);
-      const end = Math.min(at + 16, next ? next.at : Infinity, view.bytes.length);
+      const end = Math.min(at + view.perLine, next ? next.at : Infinity, view.bytes.length);
       if (view.target !== undefined && at <= view.target && view.target < end) {
         // The line of the byte gone to, marked, the byte itself in bold,
         // and brought into view.
@@ -208,25 +298,27 @@
     run();
   }
 
-  function open(state, view, { quietly = false } = {}) {
+  function open(state, view, row, { quietly = false } = {}) {
     const { hex, section } = state;
-    state.view = { ...view, drawn: 0, mark: 0, limit: 0, pre: hex.pre, decimal: Boolean(state.decimal) };
+    place(state, row);
+    state.view = { ...view, drawn: 0, mark: 0, limit: 0, pre: hex.pre, perLine: 16, decimal: Boolean(state.decimal) };
     hex.pre.replaceChildren();
     hex.pre.scrollTop = 0;
+    hex.pre.hidden = false;
+    hex.pre.vantokState = state;
+    rewrap.observe(hex.pre);
+    state.view.perLine = bytesPerLine(state.view);
     if (view.bytes.length === 0) {
       hex.pre.append("(empty)");
     }
-    hex.pre.hidden = false;
     extend(state, view.target === undefined ? step : Math.ceil((view.target + 1) / step) * step);
     section.querySelectorAll(".selected").forEach((node) => {
       node.classList.remove("selected");
       node.setAttribute("aria-selected", "false");
     });
-    // Beside the table the bytes stay in view; below it they are brought
-    // there, as little as it takes. A section drawn again leaves the
-    // page where it is.
+    // A section drawn again leaves the page where it is.
     if (!quietly) {
-      hex.panel.scrollIntoView({ block: "nearest" });
+      bringBytes(state, row);
     }
   }
 
@@ -235,13 +327,14 @@
     state.chosen = k;
     const { piece, kind } = rows(state)[k];
     const failing = kind === "failing" ? ", created empty: it " + brokenRules(state, piece) : "";
+    const row = state.section.querySelector(`tbody tr[data-piece="${k}"]`);
     open(state, {
       bytes: file.bytes, base: piece.start, piece: true, marks: [], target,
       caption: [nameNode(piece.name), `: piece ${k}, ${bytesText(file.bytes.length)}, bytes ` +
         `${numbers.format(piece.start)} to ${numbers.format(piece.end)} of the container (the end exclusive: byte ` +
         `${numbers.format(piece.end)} is the first after it)${failing}; offsets from ` +
         "the start of the container, the piece's own after +"],
-    }, { quietly });
+    }, row, { quietly });
     state.section.querySelectorAll(`tr[data-piece="${k}"], rect[data-piece="${k}"]`).forEach((node) => {
       node.classList.add("selected");
       node.setAttribute("aria-selected", "true");
@@ -289,8 +382,8 @@
       bytes, base: 0, piece: false, marks, target,
       caption: [nameNode(state.name), `: the container, ${bytesText(bytes.length)} read, the table and each ` +
         "piece's bounds marked"],
-    }, { quietly });
+    }, null, { quietly });
   }
 
-  Object.assign(vantokPage, { bytesPanel, showBytes, showWhole });
+  Object.assign(vantokPage, { bytesPanel, showBytes, showWhole, hideBytes });
 })();

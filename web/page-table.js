@@ -4,7 +4,7 @@
 
 (function () {
   const {
-    numbers, element, nameNode, isolated, unseen, pieceSummary, rows, renaming, downloadLink, piecesZip,
+    numbers, element, nameNode, shownName, isolated, unseen, pieceSummary, rows, renaming, downloadLink, piecesZip,
     renamedNote, showBytes, replacePiece, restorePiece, droppedNote, acceptDrops,
   } = vantokPage;
   const moves = {
@@ -91,25 +91,22 @@
     // A container that vantok cuts whole can be built again with a piece
     // replaced.
     const replaceable = state.listing.outcome === "cut";
+    // The "put back" column is there only where a piece can be put back.
+    const putBack = () => (replaceable ? [cell(6)] : []);
     const body = element("tbody");
     all.forEach((row, k) => {
       const { piece } = row;
       const tr = element("tr", { "data-piece": k, class: row.kind === "written" ? null : row.kind });
       if (row.kind === "never" || row.kind === "uncreated") {
         const never = row.kind === "never";
-        tr.append(cell(0, String(k)), cell(1, never ? "—" : nameNode(piece.name)), cell(2), cell(3), cell(4),
-          cell(5, never ? "never written" : "cannot be created"), cell(6));
+        tr.append(cell(0, String(k)), never ? cell(1, "—") : nameCell(piece.name), cell(2), cell(3), cell(4),
+          cell(5, never ? "never written" : "cannot be created"), ...putBack());
         body.append(tr);
         return;
       }
       const file = state.cut.pieces[k];
       const size = row.kind === "failing" ? "created empty, then fails" : numbers.format(piece.end - piece.start);
-      const take = cell(5, downloadLink(state, file.name, file.bytes, { class: "download", "data-piece": k, tabindex: "-1" },
-        "download", unseen(" ", nameNode(file.name))));
-      const why = renaming(file.name);
-      if (why) {
-        take.append(renamedNote(why, piecesZip(state, { class: "zip", tabindex: "-1" }, "the zip")));
-      }
+      const take = takeOut(state, file, k);
       const replaceCell = cell(6);
       if (replaceable) {
         const input = element("input", {
@@ -131,8 +128,8 @@
       tr.tabIndex = -1;
       tr.setAttribute("aria-selected", "false");
       tr.setAttribute("aria-label", pieceSummary(piece));
-      tr.append(cell(0, String(k)), cell(1, nameNode(piece.name)), cell(2, numbers.format(piece.start)),
-        cell(3, numbers.format(piece.end)), cell(4, size), take, replaceCell);
+      tr.append(cell(0, String(k)), nameCell(piece.name), cell(2, numbers.format(piece.start)),
+        cell(3, numbers.format(piece.end)), cell(4, size), take, ...(replaceable ? [replaceCell] : []));
       // A click or a key on the row's links or file chooser is theirs.
       tr.addEventListener("click", (event) => {
         if (!event.target.closest("a, input, button")) {
@@ -145,15 +142,78 @@
     });
     currentRow(body, body.querySelector("tr[tabindex]"));
     const head = element("thead", {}, element("tr", {},
-      ...headings.map((text, column) => element("th", { scope: "col" },
-        column < 6 || replaceable ? text : unseen("nothing to put back")))));
+      ...headings.slice(0, replaceable ? 7 : 6).map((text) => element("th", { scope: "col" }, text))));
     const help = element("p", { class: "muted keys-help", id: `${state.id}-table-help` },
       "The table is one stop of the Tab key: Up and Down move between rows, Left and Right to a row's download " +
       "and file chooser, Enter shows a piece's bytes.");
-    const table = element("table", { class: "pieces", role: "grid", "aria-describedby": help.id, id: `${state.id}-table` },
-      element("caption", { class: "muted" }, "The pieces"), head, body);
-    return element("div", { class: "pieces-part" }, help, scrollable(body, table));
+    // On a phone, drawn as cards at once.
+    const table = element("table", {
+      class: narrow.matches ? "pieces cards" : "pieces", role: "grid", "aria-describedby": help.id, id: `${state.id}-table`,
+    }, element("caption", { class: "muted" }, "The pieces"), head, body);
+    const wrapper = scrollable(body, table);
+    fitTable.observe(wrapper);
+    fitTable.observe(table);
+    return element("div", { class: "pieces-part" }, help, wrapper);
   }
+
+  // A piece's name: one that fits its column is never broken, a longer
+  // one wraps, kept to a few lines (page.css).
+  const shortName = 28;
+  function nameCell(name) {
+    const node = nameNode(name);
+    if (Array.from(shownName(name)).length <= shortName) {
+      node.classList.add("short");
+    }
+    return cell(1, node);
+  }
+
+  // A piece's download, and the zip beside it where the browser renames
+  // it; where the browser saves no file under its name, the zip alone.
+  function takeOut(state, file, k) {
+    const why = renaming(file.name);
+    const zip = () => piecesZip(state, { class: "zip", tabindex: "-1" }, "the zip");
+    if (why === "long") {
+      return cell(5, element("span", { class: "renamed" }, "no download under so long a name: ", zip(),
+        " holds it under its name"));
+    }
+    const take = cell(5, downloadLink(state, file.name, file.bytes, { class: "download", "data-piece": k, tabindex: "-1" },
+      "download", unseen(" ", nameNode(file.name))));
+    if (why) {
+      take.append(renamedNote(why, zip()));
+    }
+    return take;
+  }
+
+  // On a phone, and wherever the table is wider than its room, its rows
+  // are laid out as cards (page.css), whose actions stand one under the
+  // other where they do not fit side by side. The width the table needs
+  // is the one it had last as a table: it is a table again once that fits.
+  const narrow = matchMedia("(max-width: 40rem)");
+  const tableWidths = new WeakMap();
+  // Every table observed at once: all that is measured is read before any
+  // class changes, and once more after, so that many open sections cost
+  // two layouts, not one each.
+  function fit(wrappers) {
+    const tables = wrappers.map((wrapper) => {
+      const table = wrapper.firstElementChild;
+      // A row of bytes widens the table to the section: not a width it needs.
+      if (!table.classList.contains("cards") && !table.querySelector("tr.bytes-row")) {
+        tableWidths.set(table, table.scrollWidth);
+      }
+      const room = wrapper.closest(".details").clientWidth;
+      return { wrapper, table, cards: narrow.matches || (tableWidths.get(table) ?? 0) > room };
+    });
+    tables.forEach(({ table, cards }) => {
+      table.classList.toggle("cards", cards);
+      table.classList.remove("stacked");
+    });
+    tables.filter(({ cards, wrapper }) => cards && wrapper.scrollWidth > wrapper.clientWidth)
+      .forEach(({ table }) => table.classList.add("stacked"));
+  }
+  // The table's box changes with its font, the wrapper's with the window.
+  const fitTable = new ResizeObserver((entries) => {
+    fit([...new Set(entries.map(({ target }) => target.closest(".scroll")))]);
+  });
 
   Object.assign(vantokPage, { drawTable });
 })();

@@ -26,9 +26,9 @@ AXE = HERE / "third_party" / "axe-core" / "axe.min.js"
 # many files are open: the list of open files, Close all, the section's
 # close button, its map, its zip, its decoded table, then the table.
 TABS_TO_TABLE = 7
-# The most from a chosen row to its bytes: the choice of decimal, the field
-# that goes to a byte and its button, then the bytes.
-TABS_TO_BYTES = 4
+# The most from a chosen row to its bytes: the way back to the table, where
+# the bytes are under the row, then the bytes.
+TABS_TO_BYTES = 2
 
 ACTIVE = """
     const a = document.activeElement;
@@ -322,6 +322,16 @@ def go_to(driver, section, text):
 def check_byte_positions(driver, disk, web):
     """The base of the offsets said, decimal offered, the end said to be
     exclusive, and a typed offset landing on its piece and line."""
+    # At the browser's first size, whose byte view holds 16 bytes a line.
+    size = driver.get_window_size()
+    driver.set_window_size(1200, 900)
+    try:
+        byte_positions(driver, disk, web)
+    finally:
+        driver.set_window_size(size["width"], size["height"])
+
+
+def byte_positions(driver, disk, web):
     section = fresh_sample(driver, web)
     if not section:
         return

@@ -2,8 +2,9 @@
 vantok-list's text listing shows them (vantok.terminalText, the same
 code), controls escaped, and format characters and separators shown as
 their bytes, as Python's unicodedata tells them; every name isolated from the text
-around it; the downloads that the browser renames or drops said so beside
-them, with a zip that keeps the names, against what Chromium saves; and
+around it; the downloads that the browser renames said so beside them, those it
+would not save not offered, with a zip that keeps the names, against what
+Chromium saves; and
 piece names longer than most file systems hold, with a note where
 vantok fails on them."""
 
@@ -142,7 +143,10 @@ def check_renamed_downloads(driver, disk, downloads):
             continue
         notes = section.find_elements(By.CSS_SELECTOR, 'tr[data-piece="0"] .renamed')
         equal(bool(notes), kind != "kept", f"a word beside {first!r}'s download: {kind}")
-        link = section.find_element(By.CSS_SELECTOR, 'a.download[data-piece="0"]')
+        # A download the browser would not save is not offered: the zip is.
+        links = section.find_elements(By.CSS_SELECTOR, 'a.download[data-piece="0"]')
+        equal(len(links), 0 if kind == "not saved" else 1, f"a download of {first!r} offered: {kind}")
+        link = links[0] if links else None
         if kind == "kept":
             link.click()
             equal(downloaded(downloads, first), pieces[first], f"the download of {first!r} under its name")
@@ -201,8 +205,14 @@ def check_long_names(driver, disk):
         outcome = section.find_element(By.CSS_SELECTOR, "p.outcome").text
         equal(outcome, f"vantok writes no piece and fails at piece 0: it cannot create {piece}." if too_long
               else "vantok cuts it into its 24 pieces.", f"one outcome for piece names of {length} bytes")
-        equal(len(section.find_elements(By.CSS_SELECTOR, "a.download")), 0 if too_long else 24,
-              f"downloads for piece names of {length} bytes")
+        # Each piece written is offered, by the zip alone where the browser
+        # would save no file under its name (more than 244 bytes, as here).
+        offered = driver.execute_script(
+            "return [...arguments[0].querySelectorAll('tbody tr[data-piece]')].filter((row) => "
+            "row.querySelector('td[data-label=\"take out\"] a.zip')).length", section)
+        equal(offered, 0 if too_long else 24, f"pieces offered for piece names of {length} bytes")
+        equal(len(section.find_elements(By.CSS_SELECTOR, "a.download")), 0,
+              f"no download that the browser would not save, for piece names of {length} bytes")
         if holds == 255:
             equal(command_cut(disk / f"long-{index}", name, DATA)["line"], line,
                   f"vantok's line for piece names of {length} bytes, as the page gives it")
