@@ -54,7 +54,7 @@ chunk_files() {
 # its status is that of the cut.
 cut_here=$(cat <<'SCRIPT'
 f=$(mktemp) || exit 1
-trap 'rm -f "$f"' EXIT
+trap 'trap "" HUP INT TERM; rm -f "$f"' EXIT
 trap 'exit 1' HUP INT TERM
 cat >"$f" || exit 1
 "$2" --json --files0-from="$f"
@@ -69,10 +69,12 @@ SCRIPT
 # order, then a tar stream back of the folder files/ and in it the pieces
 # that the names give by vantok's rule and that are there, then the listing
 # with vantok's lines and its exit status, last, under meta/; the folder is
-# removed however the job ends.
+# removed however the job ends, the removal deaf to the signals with which
+# GNU parallel's wrapper on the host ends a job (TERM three times, then
+# KILL), so that a later TERM does not cut it short.
 cut_there=$(cat <<'SCRIPT'
 d=$(mktemp -d) || exit 1
-trap 'cd / && rm -rf "$d"' EXIT
+trap 'trap "" HUP INT TERM; cd / && rm -rf "$d"' EXIT
 trap 'exit 1' HUP INT TERM
 cd "$d" && mkdir meta files && tar -x -i && cd files || exit 1
 { "$2" --json --files0-from=../list; xargs -0 "$1" <../list; echo $? >../meta/status; } >../meta/report
@@ -213,14 +215,16 @@ ssh_watch=(ssh -o ConnectTimeout=5 -o ServerAliveInterval=5 -o ServerAliveCountM
 # cut_chunks JOBS [COMMAND [LISTER]]: the output of pack_groups on standard
 # input, each chunk listed by LISTER --json and cut by one xargs -0
 # COMMAND, in order, JOBS chunks at once, in a folder of the run; then the
-# report, and the run's folder removed unless something was refused.
+# report, with its status, and the run's folder removed.
 cut_chunks() {
-    local run
+    local run status=0
     run=$(mktemp -d)
     tee "$run/chunks" | chunk_files "$run" |
         xargs -0 -P "$1" -I{} sh -c '{ "$2" --json --files0-from="$1"; xargs -0 -a "$1" "$3"; } >"$1.out"' \
             sh {} "${3:-vantok-list}" "${2:-vantok}"
-    report "$run" && rm -r "$run"
+    report "$run" || status=$?
+    rm -r "$run"
+    return $status
 }
 
 # cut_by_folder DIR JOBS [COMMAND [LISTER]]: the local recipe over DIR's containers.
