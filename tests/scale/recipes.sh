@@ -69,11 +69,14 @@ SCRIPT
 # order, then a tar stream back of the folder files/ and in it the pieces
 # that the names give by vantok's rule and that are there, then the listing
 # with vantok's lines and its exit status, last, under meta/; the folder is
-# removed however the job ends, the removal deaf to the signals with which
-# GNU parallel's wrapper on the host ends a job (TERM three times, then
-# KILL), so that a later TERM does not cut it short.
+# removed however the job ends: by the job, deaf to the later signals with
+# which GNU parallel's wrapper on the host ends a job (TERM three times,
+# then KILL), and, should the KILL come first, by a watcher in a process
+# group of its own, once the job's shell is gone.
 cut_there=$(cat <<'SCRIPT'
 d=$(mktemp -d) || exit 1
+perl -e 'setpgrp; my $job = getppid; select undef, undef, undef, 0.1 while kill 0, $job;
+    exec "rm", "-rf", shift' "$d" </dev/null >/dev/null 2>&1 &
 trap 'trap "" HUP INT TERM; cd / && rm -rf "$d"' EXIT
 trap 'exit 1' HUP INT TERM
 cd "$d" && mkdir meta files && tar -x -i && cd files || exit 1
@@ -219,6 +222,7 @@ ssh_watch=(ssh -o ConnectTimeout=5 -o ServerAliveInterval=5 -o ServerAliveCountM
 cut_chunks() {
     local run status=0
     run=$(mktemp -d)
+    # shellcheck disable=SC2016 # expanded by the job's sh
     tee "$run/chunks" | chunk_files "$run" |
         xargs -0 -P "$1" -I{} sh -c '{ "$2" --json --files0-from="$1"; xargs -0 -a "$1" "$3"; } >"$1.out"' \
             sh {} "${3:-vantok-list}" "${2:-vantok}"
