@@ -51,9 +51,12 @@ chunk_files() {
 # the commands to cut with and to list with as $1 and $2: the chunk on
 # standard input kept in a file, the dry run's listing of it (one JSON line
 # a name), then the lines vantok prints cutting it, all on standard output;
-# its status is that of the cut.
+# its status is that of the cut. The file is removed however the job ends,
+# as cut_there removes its folder.
 cut_here=$(cat <<'SCRIPT'
 f=$(mktemp) || exit 1
+perl -e 'setpgrp; my $job = getppid; select undef, undef, undef, 0.1 while kill 0, $job;
+    unlink shift' "$f" </dev/null >/dev/null 2>&1 &
 trap 'trap "" HUP INT TERM; rm -f "$f"' EXIT
 trap 'exit 1' HUP INT TERM
 cat >"$f" || exit 1
