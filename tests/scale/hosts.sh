@@ -4,7 +4,9 @@
 # and port, and a client key and ssh configuration made for the run.
 # Everything lives in one folder; nothing listens beyond loopback. Sourced by
 # tests/scale/run and bench/run.
-#   hosts_start DIR     starts both; sets hosts (their names, "host-a" and
+#   hosts_start DIR [COUNT]
+#                       starts both, or COUNT hosts h001, h002, ... on
+#                       127.0.0.10 on; sets hosts (their names, "host-a" and
 #                       "host-b"), hosts_ssh (an ssh command line that reaches
 #                       them) and hosts_bin (a folder whose ssh is that
 #                       command: put it first in PATH, and the recipes' own
@@ -101,6 +103,15 @@ CONFIG
 
 hosts_start() {
     hosts_dir=$1
+    if [[ -n ${2:-} ]]; then
+        local i
+        hosts=()
+        hosts_address=()
+        for ((i = 1; i <= $2; i++)); do
+            hosts+=("$(printf h%03d "$i")")
+            hosts_address[${hosts[-1]}]=127.0.$(((i + 9) / 256)).$(((i + 9) % 256))
+        done
+    fi
     command -v /usr/sbin/sshd >/dev/null || { echo "no /usr/sbin/sshd" >&2; return 2; }
     if [[ ! -d /run/sshd ]] && ! unshare --mount --propagation private \
         sh -c 'mount -t tmpfs -o size=1m vantok-run /run' 2>/dev/null; then
