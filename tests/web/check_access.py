@@ -5,6 +5,7 @@ Chromium's accessibility tree; axe-core on every view; a piece put back
 and put back again, with what was open kept; and byte positions, in
 either base, gone to by typing an offset."""
 
+import gzip
 import json
 import shutil
 from pathlib import Path
@@ -20,7 +21,9 @@ from tally import equal, expect, wait_for
 
 HERE = Path(__file__).resolve().parent
 SAMPLE = HERE.parent.parent / "examples" / "sample.bin"
-AXE = HERE / "third_party" / "axe-core" / "axe.min.js"
+# axe-core's built file, axe.min.js of the pinned package, kept compressed
+# as it stands (gzip -9n).
+AXE = HERE / "third_party" / "axe-core" / "axe.min.js.gz"
 
 # The most Tab presses from the sample button to a piece's row, however
 # many files are open: the list of open files, Close all, the section's
@@ -196,7 +199,7 @@ AXE_RUN = """
 
 
 def axe(driver, view):
-    driver.execute_script(AXE.read_text())
+    driver.execute_script(gzip.decompress(AXE.read_bytes()).decode())
     found = driver.execute_async_script(AXE_RUN)
     equal(found, [], f"axe-core's violations, of any impact: {view}")
     return len(found)
