@@ -194,7 +194,8 @@ struct BrokenRules {
 // The rules that the piece [start, end) breaks in data of dataSize bytes.
 constexpr BrokenRules brokenRules(std::size_t start, std::size_t end,
                                   std::size_t dataSize) noexcept {
-    return {start >= dataSize, end < start, end > dataSize};
+    // In parentheses, or clang-format reads `end < start, end >` as template arguments.
+    return {start >= dataSize, (end < start), end > dataSize};
 }
 
 // One piece of a container, as a dry run finds it.
