@@ -438,7 +438,7 @@ def test_one_folder_spelled_several_ways_keeps_its_collisions_order(refused, tmp
 
 
 def test_the_read_me_shows_the_recipe():
-    text = (ROOT / "README.md").read_text()
+    text = (ROOT / "docs" / "scale.md").read_text()
     for function in (recipe.by_folder, recipe.pack_groups, recipe.cut_chunk, recipe.cut_on,
                      recipe.summary):
         assert inspect.getsource(function) in text, function.__name__
