@@ -42,6 +42,18 @@ TEST_P(CompanionConventions, Hold) {
     EXPECT_TRUE(snapshot(dir.path()).empty());
 }
 
+// The help names every form of OUTPUT that the manual does, - among them.
+TEST(CompanionHelp, JoinNamesStandardOutputAsOutput) {
+    const TempDir dir;
+    RunOptions options;
+    options.directory = dir.path();
+    const RunResult result = runCommand(joinBinary(), {"--help"}, options);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("with OUTPUT -, the container goes to standard output"),
+              std::string::npos)
+        << result.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Companion, CompanionConventions,
     ::testing::Values(

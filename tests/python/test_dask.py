@@ -1,4 +1,4 @@
-"""The read-me's Dask recipe, examples/dask/cut.py, on real clusters: a
+"""The Dask recipe of docs/scale.md, examples/dask/cut.py, on real clusters: a
 LocalCluster of 4 worker processes, and a scheduler and two workers started
 as commands on 127.0.0.2 and 127.0.0.3, as on two machines that share the
 corpus's storage; with a worker killed in the middle of a run. The corpus
@@ -437,8 +437,8 @@ def test_one_folder_spelled_several_ways_keeps_its_collisions_order(refused, tmp
     assert snapshot(tmp_path / "data") == files
 
 
-def test_the_read_me_shows_the_recipe():
-    text = (ROOT / "README.md").read_text()
+def test_the_scale_document_shows_the_recipe():
+    text = (ROOT / "docs" / "scale.md").read_text()
     for function in (recipe.by_folder, recipe.pack_groups, recipe.cut_chunk, recipe.cut_on,
                      recipe.summary):
         assert inspect.getsource(function) in text, function.__name__

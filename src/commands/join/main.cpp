@@ -18,7 +18,7 @@ constexpr vantok::CompanionCommand kJoin = {
     "Rebuild a container from the piece files BASE.000 to BASE.017, as vantok names\n"
     "them, and write it to OUTPUT: the pieces in order, with the first 48 bytes\n"
     "replaced by the table of their new end offsets. OUTPUT is written whole or\n"
-    "not at all.\n"
+    "not at all; with OUTPUT -, the container goes to standard output.\n"
     "\n"
     "  --force    replace OUTPUT if it exists\n"
     "  --help     display this help and exit\n"
