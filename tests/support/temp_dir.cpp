@@ -1,10 +1,52 @@
 #include "support/temp_dir.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 namespace vantok::testing {
+
+namespace {
+
+// A file up to this size is kept whole; a larger one (a sparse gibibyte,
+// say), whose bytes no test looks at, as its size and a hash.
+constexpr std::uintmax_t kWholeFileBytes = std::uintmax_t{1} << 20U;
+
+// The file's size and FNV-1a (64-bit) over its bytes, eight at a time, read
+// a block at a time: "<N bytes, hash H>", or nothing if it cannot be read.
+std::optional<std::string> sizeAndHash(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t kPrime = 0x100000001b3U;
+    std::uint64_t hash = 0xcbf29ce484222325U;
+    std::uintmax_t size = 0;
+    std::array<char, 65536> block{};
+    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+        const auto count = static_cast<std::size_t>(in.gcount());
+        std::size_t at = 0;
+        for (; at + sizeof(std::uint64_t) <= count; at += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, block.data() + at, sizeof word);
+            hash = (hash ^ word) * kPrime;
+        }
+        for (; at < count; ++at) {
+            hash = (hash ^ static_cast<unsigned char>(block[at])) * kPrime;
+        }
+        size += count;
+    }
+    std::ostringstream text;
+    text << "<" << size << " bytes, hash " << std::hex << hash << ">";
+    return text.str();
+}
+
+}  // namespace
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -36,6 +78,8 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
             entries[name] = "<device>";
         } else if (entry.is_socket()) {
             entries[name] = "<socket>";
+        } else if (entry.file_size() > kWholeFileBytes) {
+            entries[name] = sizeAndHash(entry.path()).value_or("<unreadable>");
         } else {
             entries[name] = readFile(entry.path()).value_or("<unreadable>");
         }
