@@ -14,7 +14,7 @@ namespace vantok::testing {
 namespace {
 
 // A file up to this size is kept whole; a larger one (a sparse gibibyte,
-// say), whose bytes no test looks at, as its size and a hash.
+// say) as its size and a hash, so that a snapshot never holds it.
 constexpr std::uintmax_t kWholeFileBytes = std::uintmax_t{1} << 20U;
 
 // The file's size and FNV-1a (64-bit) over its bytes, eight at a time, read
