@@ -1,10 +1,13 @@
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -17,32 +20,59 @@ namespace {
 // say) as its size and a hash, so that a snapshot never holds it.
 constexpr std::uintmax_t kWholeFileBytes = std::uintmax_t{1} << 20U;
 
-// The file's size and FNV-1a (64-bit) over its bytes, eight at a time, read
-// a block at a time: "<N bytes, hash H>", or nothing if it cannot be read.
+// FNV-1a, 64-bit.
+class Hash {
+public:
+    void add(const char* bytes, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            value_ = (value_ ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3U;
+        }
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325U;
+};
+
+// "<N bytes, hash H>": the file's size and a hash of where its data lies and
+// what it holds, read a block at a time. Holes, which read as zeros, are
+// skipped where the file system tells them; nothing if it cannot be read.
 std::optional<std::string> sizeAndHash(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    constexpr std::uint64_t kPrime = 0x100000001b3U;
-    std::uint64_t hash = 0xcbf29ce484222325U;
-    std::uintmax_t size = 0;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    Hash hash;
     std::array<char, 65536> block{};
-    while (in.read(block.data(), block.size()) || in.gcount() > 0) {
-        const auto count = static_cast<std::size_t>(in.gcount());
-        std::size_t at = 0;
-        for (; at + sizeof(std::uint64_t) <= count; at += sizeof(std::uint64_t)) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, block.data() + at, sizeof word);
-            hash = (hash ^ word) * kPrime;
+    bool whole = size >= 0;
+    for (off_t at = 0; whole && at < size;) {
+        // ENXIO: a hole from here to the end; another error: no holes told.
+        off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            break;
         }
-        for (; at < count; ++at) {
-            hash = (hash ^ static_cast<unsigned char>(block[at])) * kPrime;
+        data = std::max(data, at);
+        off_t end = ::lseek(fd, data, SEEK_HOLE);
+        end = end > data ? end : size;
+        hash.add(reinterpret_cast<const char*>(&data), sizeof data);
+        for (at = data; whole && at < end;) {
+            const auto wanted = static_cast<std::size_t>(
+                std::min(end - at, static_cast<off_t>(block.size())));
+            const ssize_t got = ::pread(fd, block.data(), wanted, at);
+            whole = got > 0;
+            if (whole) {
+                hash.add(block.data(), static_cast<std::size_t>(got));
+                at += got;
+            }
         }
-        size += count;
+    }
+    ::close(fd);
+    if (!whole) {
+        return std::nullopt;
     }
     std::ostringstream text;
-    text << "<" << size << " bytes, hash " << std::hex << hash << ">";
+    text << "<" << size << " bytes, hash " << std::hex << hash.value() << ">";
     return text.str();
 }
 
