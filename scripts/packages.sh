@@ -64,6 +64,7 @@ stage_packages() {
     local stage
     for stage in "$@"; do
         [[ -n ${stage_package_lists[$stage]:-} ]] || { echo "no package list for the stage $stage" >&2; return 1; }
+        # shellcheck disable=SC2086 # the names, a word each
         printf '%s\n' ${stage_package_lists[$stage]}
     done | awk '!seen[$0]++'
 }
