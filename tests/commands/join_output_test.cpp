@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/join_fixture.h"
+#include "support/privileges.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -55,6 +56,9 @@ TEST_F(JoinOutputTest, FolderFlushThatFailsIsToldApartFromAFailedWrite) {
 // --force gives the new file the old one's owner and permissions, on the
 // unnamed path and on the named one: a private container stays private.
 TEST_F(JoinOutputTest, ReplacedOutputKeepsItsOwnerAndPermissions) {
+    if (!runsAsRoot()) {
+        GTEST_SKIP() << "needs root: chown of the old output to another user";
+    }
     const std::vector<std::string> args = {"--force", "p", "out.bin"};
     const auto writeOldOutput = [&] {
         writeFile(dir / "out.bin", "old");
@@ -100,6 +104,9 @@ std::string accessList(const fs::path& path) {
 // replaced file: nobody is let in who was kept out, and the list's mask
 // stays the mask.
 TEST_F(JoinOutputTest, ReplacedOutputKeepsItsAccessListAndAttributes) {
+    if (!runsAsRoot()) {
+        GTEST_SKIP() << "needs root: chown of the old output to another user";
+    }
     const std::vector<std::string> args = {"--force", "p", "out.bin"};
     const fs::path out = dir / "out.bin";
     for (const bool unnamed : {true, false}) {
@@ -140,6 +147,9 @@ TEST_F(JoinOutputTest, ReplacedOutputKeepsItsAccessListAndAttributes) {
 // new file has the user's group, and neither it nor others get the old
 // group's rights.
 TEST_F(JoinOutputTest, GroupThatCannotBeKeptGivesItsRightsToNobody) {
+    if (!runsAsRoot()) {
+        GTEST_SKIP() << "needs root: chown of the old output, and the join run as another user";
+    }
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const fs::path out = dir / "out.bin";
     writeFile(out, "old");

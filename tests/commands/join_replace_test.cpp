@@ -16,6 +16,7 @@
 
 #include "commands/join_fixture.h"
 #include "support/flag_mount.h"
+#include "support/privileges.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -138,6 +139,9 @@ TEST_F(JoinOutputTest, TemporaryFileThatCannotBeRemovedIsNamed) {
 class JoinFlaggedFolder : public JoinOutputTest {
 protected:
     void SetUp() override {
+        if (!runsAsRoot()) {
+            GTEST_SKIP() << "needs root: an ext4 image mounted in a mount namespace of its own";
+        }
         JoinOutputTest::SetUp();
         // Found before the folder is flagged: the open of the unnamed file
         // is the same call whatever folder OUTPUT is in.

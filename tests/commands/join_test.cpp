@@ -12,6 +12,7 @@
 #include "support/clean_line.h"
 #include "support/file_kinds.h"
 #include "support/pieces.h"
+#include "support/privileges.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -134,7 +135,11 @@ TEST_P(JoinRefusal, WritesNothingAndChangesNothing) {
     const Refusal& c = GetParam();
     writePieces(dir.path(), "p", makePieces());
     writeFile(dir / "old.bin", "the old output");
-    c.setUp(dir.path());
+    try {
+        c.setUp(dir.path());
+    } catch (const NeedsRoot& why) {
+        GTEST_SKIP() << why.what();
+    }
     const auto before = snapshot(dir.path());
     RunOptions options;
     options.fileSizeLimit = c.fileSizeLimit;

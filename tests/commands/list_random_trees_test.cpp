@@ -22,6 +22,7 @@
 #include "support/container.h"
 #include "support/file_kinds.h"
 #include "support/listing_replay.h"
+#include "support/privileges.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -365,6 +366,9 @@ TreeRun runTree(std::uint32_t seed, bool asUser) {
 class RandomTrees : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomTrees, ListingIsWhatTheCutDoes) {
+    if (!runsAsRoot()) {
+        GTEST_SKIP() << "needs root: half the trees are given to another user and run as that user";
+    }
     for (int tree = 0; tree < kTreesPerShard; ++tree) {
         const std::uint32_t seed =
             kSeed + static_cast<std::uint32_t>(GetParam() * kTreesPerShard + tree);

@@ -12,6 +12,7 @@
 
 #include "commands/vantok_fixture.h"
 #include "support/file_kinds.h"
+#include "support/privileges.h"
 #include "support/run_tool.h"
 #include "support/temp_dir.h"
 
@@ -41,7 +42,11 @@ TEST_P(BadInputTest, GivesOneClearLineAndLosesNothing) {
     const BadInput& c = GetParam();
     const std::string first = writeContainer("first.bin", 400);
     const std::string last = writeContainer("last.bin", 333);
-    c.setUp(dir);
+    try {
+        c.setUp(dir);
+    } catch (const NeedsRoot& why) {
+        GTEST_SKIP() << why.what();
+    }
     std::vector<std::string> args = {"first.bin"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("last.bin");

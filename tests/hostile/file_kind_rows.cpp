@@ -93,6 +93,7 @@ std::vector<Row> fileKindRows() {
          .args = {"g.bin"},
          // A device reports no size: the table cannot be read.
          .outcomes = {{cutSays("catch ArrayBoundsError vantok(23)"), {}}},
+         .needsRoot = "mknod of the device the container is swapped for",
          .race = swappedWhenOpened("g.bin", device("g.bin", 5))},
         {.name = "ContainerSwappedForAFolderBeforeTheOpen",
          .tool = Tool::kCut,

@@ -13,6 +13,7 @@
 #include "support/clean_line.h"
 #include "support/file_kinds.h"
 #include "support/listing_replay.h"
+#include "support/privileges.h"
 #include "support/temp_dir.h"
 
 namespace vantok::testing::hostile {
@@ -223,6 +224,15 @@ void runRow(const Row& row) {
     if (sanitizedBuild() && row.notForSanitized != nullptr) {
         GTEST_SKIP() << row.notForSanitized;
     }
+    if (!runsAsRoot() && row.when.user) {
+        GTEST_SKIP() << "needs root: the run as another user";
+    }
+    if (!runsAsRoot() && !row.when.mounts.empty()) {
+        GTEST_SKIP() << "needs root: mounts in a mount namespace of the run's own";
+    }
+    if (!runsAsRoot() && row.needsRoot != nullptr) {
+        GTEST_SKIP() << "needs root: " << row.needsRoot;
+    }
     const TempDir dir;
     const struct Undo {
         Undo() = default;
@@ -234,7 +244,11 @@ void runRow(const Row& row) {
         setMode(dir.path(), 0755);
     }
     for (const Step& step : row.setUp) {
-        step(dir.path());
+        try {
+            step(dir.path());
+        } catch (const NeedsRoot& why) {
+            GTEST_SKIP() << why.what();
+        }
         if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) {
             return;
         }

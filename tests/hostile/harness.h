@@ -171,6 +171,9 @@ struct Row {
     std::string next = "n.bin";
     // Why the row cannot apply to a sanitized binary, if it cannot.
     const char* notForSanitized = nullptr;
+    // What the row needs root for, beyond a run as another user or mounts,
+    // which need it anyway; skipped without it.
+    const char* needsRoot = nullptr;
     std::optional<Race> race;
 };
 

@@ -87,7 +87,8 @@ std::vector<Row> pieceOpenRows() {
          .setUp = {file("g.bin", kSound)},
          .args = {"g.bin", "g.bin"},
          .when = {.umask = 0222},
-         .outcomes = {{kSilent, changed({piecesOf("g", kSound)})}}},
+         .outcomes = {{kSilent, changed({piecesOf("g", kSound)})}},
+         .needsRoot = "root writes its own read-only pieces again"},
 
         // ---- the working folder was removed: relative pieces cannot be made
         {.name = "RemovedWorkingFolderRefusesThePieces",

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "support/files.h"
+#include "support/privileges.h"
 
 namespace vantok::testing {
 
@@ -18,6 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 void check(bool done, const char* what, const fs::path& path) {
+    if (!done && errno == EPERM && !runsAsRoot()) {
+        throw NeedsRoot(std::string(what) + " " + path.string());
+    }
     if (!done) {
         throw std::system_error(errno, std::generic_category(),
                                 std::string(what) + " " + path.string());

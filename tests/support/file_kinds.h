@@ -1,6 +1,8 @@
 // Each kind of file the commands may meet where they expect a regular one,
 // made at a path inside the test's folder: the machine's own device nodes
-// and folders are never touched.
+// and folders are never touched. What only root may do (a device node, a
+// file given to another user) throws NeedsRoot (support/privileges.h) when
+// it is refused.
 #pragma once
 
 #include <sys/types.h>

@@ -25,7 +25,9 @@ private:
     std::filesystem::path path_;
 };
 
-// Everything under dir, by path relative to it: a file's bytes, "<dir>" for
+// Everything under dir, by path relative to it: a file's bytes (past 1 MiB,
+// "<N bytes, hash H>", its data read a block at a time, its holes skipped),
+// "<dir>" for
 // a directory, "<link> TARGET" for a symbolic link, "<fifo>", "<device>" or
 // "<socket>" for a special file, which is never opened.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);

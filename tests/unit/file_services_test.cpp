@@ -16,12 +16,14 @@
 #include "core/host.h"
 #include "host/system_host.h"
 #include "support/in_process.h"
+#include "support/privileges.h"
 #include "support/temp_dir.h"
 
 namespace vantok {
 namespace {
 
 using testing::readFile;
+using testing::runsAsRoot;
 using testing::systemHost;
 using testing::TempDir;
 using testing::writeFile;
@@ -103,6 +105,9 @@ TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
 // without a reader is the system's refusal, a device (made here, in the
 // test's folder) the host's own, with code 0.
 TEST(FileServicesTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
+    if (!runsAsRoot()) {
+        GTEST_SKIP() << "needs root: mknod of a character device";
+    }
     const TempDir dir;
     std::filesystem::create_directory(dir / "d");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
