@@ -193,7 +193,7 @@ public:
 
 // The console streams: the bytes a line feed becomes on the host's text
 // streams, whether standard output is a terminal, and writes that never
-// raise and say whether every byte went out. A Console (core/console.h)
+// raise and say whether every byte went out. A Console (vantok/vantok.h)
 // writes its lines to them.
 class ConsoleStreams {
 public:

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "core/host.h"
+#include "core/file_services.h"
 #include "vantok/vantok.h"
 
 namespace vantok::system {

@@ -13,7 +13,6 @@
 #include "library/join.h"
 #include "library/listing.h"
 #include "vantok/vantok.h"
-#include "core/console.h"
 #include "support/container.h"
 #include "vantok/memory_host.h"
 #include "support/require.h"

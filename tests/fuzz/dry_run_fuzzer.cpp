@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "vantok/vantok.h"
-#include "core/console.h"
 #include "vantok/memory_host.h"
 #include "support/require.h"
 

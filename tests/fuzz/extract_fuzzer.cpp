@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "vantok/vantok.h"
-#include "core/console.h"
 #include "support/container.h"
 #include "vantok/memory_host.h"
 #include "support/require.h"

@@ -10,7 +10,6 @@
 #include "library/listing.h"
 #include "support/container.h"
 #include "vantok/vantok.h"
-#include "core/console.h"
 #include "vantok/memory_host.h"
 
 namespace vantok {

@@ -1,5 +1,5 @@
 // File services on this host, with real files in a temporary folder.
-#include "core/fileio/file_services.h"
+#include "core/file_services.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/host.h"
 #include "host/system_host.h"
 #include "support/in_process.h"
 #include "support/temp_dir.h"

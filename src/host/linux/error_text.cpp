@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/exception.h"
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 #include "host/system_host.h"
 
 namespace vantok {

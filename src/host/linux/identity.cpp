@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 #include "host/linux/folder_names.h"
 #include "host/linux/paths.h"
 #include "host/linux/piece_risks.h"

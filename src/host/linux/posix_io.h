@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/exception.h"
-#include "core/fileio/file_services.h"
+#include "core/file_services.h"
 
 namespace vantok::posix {
 

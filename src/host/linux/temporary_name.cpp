@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "core/fileio/file_services.h"
+#include "core/file_services.h"
 #include "host/linux/posix_io.h"
 
 namespace vantok::posix {

@@ -3,8 +3,8 @@
 #include "host/win32/file_calls.h"
 
 
-#include "core/fileio/file_services.h"
-#include "core/fileio/utf8.h"
+#include "core/file_services.h"
+#include "core/utf8.h"
 
 namespace vantok::system {
 

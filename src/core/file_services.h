@@ -48,6 +48,10 @@ private:
     bool mayWrite_;
 };
 
+// Creates the named file on host, or truncates it to length zero, open for
+// writing. Raises OpenException "Cannot open or create file 'NAME'".
+File createOutput(Host& host, const std::string& name);
+
 // What the hosts share.
 
 // The name of writeFileSafely's temporary file, attempt after attempt:

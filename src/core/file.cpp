@@ -3,8 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "core/fileio/file_services.h"
-#include "core/host.h"
+#include "core/file_services.h"
 
 namespace vantok {
 
