@@ -1,6 +1,6 @@
 // vantok FILE...: cuts each container into its 24 piece files.
-#include "commands/process_start.h"
 #include "commands/tool.h"
+#include "host/process_start.h"
 #include "vantok/vantok.h"
 
 namespace {

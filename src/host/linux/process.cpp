@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "commands/process_start.h"
+#include "host/process_start.h"
 #include "host/system_host.h"
 
 namespace vantok {
