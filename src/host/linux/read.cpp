@@ -13,22 +13,20 @@
 #include <string>
 
 #include "core/exception.h"
-#include "host/linux/posix_io.h"
+#include "host/linux/linux_io.h"
 #include "host/system_host.h"
 
 namespace vantok::system {
 
 namespace {
 
-using posix::kindOf;
-using posix::lastError;
 
 // Reads exactly count bytes into bytes. Returns 0 on success, otherwise the
 // error code of the read that failed. A read that finds the end of the file
 // early reports ENODATA: the file holds less than the size it reported.
 std::uint32_t readFully(int fd, std::byte* bytes, std::size_t count) {
     std::size_t done = 0;
-    const std::uint32_t code = posix::readUpTo(fd, {bytes, count}, done);
+    const std::uint32_t code = readUpTo(fd, {bytes, count}, done);
     return code != 0 || done == count ? code : ENODATA;
 }
 
@@ -107,7 +105,7 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
         // A socket cannot be opened at all: say what it is.
         const std::uint32_t code = lastError();
         if (::stat(name.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-            posix::raiseNotRegularFile(name, kindOf(status.st_mode));
+            raiseNotRegularFile(name, kindOf(status.st_mode));
         }
         raiseFileError(*this, name, code);
     }
@@ -118,12 +116,12 @@ std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        posix::raiseNotRegularFile(name, kindOf(status.st_mode));
+        raiseNotRegularFile(name, kindOf(status.st_mode));
     }
     stamp = stampOf(status);
     // To the end, whatever size the file reports (a /proc file says 0).
     std::size_t done = 0;
-    const std::uint32_t code = posix::readUpTo(fd, buffer, done);
+    const std::uint32_t code = readUpTo(fd, buffer, done);
     if (code != 0) {
         ::close(fd);
         raiseFileError(*this, name, code);
@@ -162,7 +160,7 @@ std::string SystemHost::readToEnd(const std::string& name) {
     for (std::size_t done = kChunk; code == 0 && done == kChunk;) {
         const std::size_t used = bytes.size();
         bytes.resize(used + kChunk);
-        code = posix::readUpTo(fd, std::as_writable_bytes(std::span(bytes)).subspan(used), done);
+        code = readUpTo(fd, std::as_writable_bytes(std::span(bytes)).subspan(used), done);
         bytes.resize(used + done);
     }
     if (!standardInput) {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/file_services.h"
-#include "host/linux/posix_io.h"
+#include "host/linux/linux_io.h"
 
-namespace vantok::posix {
+namespace vantok::system {
 
 TemporaryName::TemporaryName(int dir, TemporaryFileWatch* watch) noexcept
     : folder_(dir), watch_(watch) {
@@ -91,4 +91,4 @@ void TemporaryName::release() noexcept {
     }
 }
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

@@ -7,7 +7,7 @@
 
 #include "vantok/vantok.h"
 
-namespace vantok::posix {
+namespace vantok::system {
 
 class TemporaryName {
 public:
@@ -42,4 +42,4 @@ private:
     char name_[48] = {};
 };
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

@@ -1,4 +1,4 @@
-// File services on this host, with real files in a temporary folder.
+// The system's own host, with real files in a temporary folder.
 #include "core/file_services.h"
 
 #include <sys/resource.h>
@@ -40,7 +40,7 @@ std::string text(std::span<const std::byte> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-TEST(FileServicesTest, QuerySizeGivesTheRecordedSize) {
+TEST(SystemHostTest, QuerySizeGivesTheRecordedSize) {
     const TempDir dir;
     writeFile(dir / "f", std::string(1234, 'a'));
     EXPECT_EQ(systemHost().querySize(dir / "f"), 1234U);
@@ -49,7 +49,7 @@ TEST(FileServicesTest, QuerySizeGivesTheRecordedSize) {
     EXPECT_EQ(systemHost().querySize(dir.path()), static_cast<std::uint64_t>(status.st_size));
 }
 
-TEST(FileServicesTest, FailuresNameTheFileAndTheSystemText) {
+TEST(SystemHostTest, FailuresNameTheFileAndTheSystemText) {
     const TempDir dir;
     const std::string missing = dir / "missing";
     const auto sizeError = raised<FileException>([&] { systemHost().querySize(missing); });
@@ -62,7 +62,7 @@ TEST(FileServicesTest, FailuresNameTheFileAndTheSystemText) {
     EXPECT_EQ(dirError.errorCode(), static_cast<std::uint32_t>(EISDIR));
 }
 
-TEST(FileServicesTest, ReadWholeGivesEveryByteUpToTheLimit) {
+TEST(SystemHostTest, ReadWholeGivesEveryByteUpToTheLimit) {
     const TempDir dir;
     std::string bytes(200000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -75,7 +75,7 @@ TEST(FileServicesTest, ReadWholeGivesEveryByteUpToTheLimit) {
     EXPECT_EQ(systemHost().readWhole(dir / "empty", 65536).bytes().size(), 0U);
 }
 
-TEST(FileServicesTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
+TEST(SystemHostTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
     const TempDir dir;
     const std::string bad = (dir / "x").string() + "\xC0\xAF";
     EXPECT_EQ(raised<UtfException>([&] { systemHost().querySize(bad); }).msg(), "4invalid UTF-8 sequence");
@@ -84,7 +84,7 @@ TEST(FileServicesTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
+TEST(SystemHostTest, CreateOutputTruncatesAndWritesEverything) {
     const TempDir dir;
     writeFile(dir / "out", std::string(10000, 'x'));
     {
@@ -101,7 +101,7 @@ TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
 // The text names the file; the error code says why, when asked: a FIFO
 // without a reader is the system's refusal, a device (made here, in the
 // test's folder) the host's own, with code 0.
-TEST(FileServicesTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
+TEST(SystemHostTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
     const TempDir dir;
     std::filesystem::create_directory(dir / "d");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -120,7 +120,7 @@ TEST(FileServicesTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
 
 // The system refuses the rest of the write (here the file-size limit; a
 // full file system is staged end to end): what was written stays.
-TEST(FileServicesTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
+TEST(SystemHostTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
     const TempDir dir;
     File file = createOutput(systemHost(), dir / "out");
     std::signal(SIGXFSZ, SIG_IGN);
@@ -137,7 +137,7 @@ TEST(FileServicesTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
     EXPECT_EQ(readFile(dir / "out"), std::string("\x01\x02", 2));
 }
 
-TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
+TEST(SystemHostTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
     const TempDir dir;
     File file = createOutput(systemHost(), dir / "out");
     file.closeOutput();
@@ -153,7 +153,7 @@ TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
     EXPECT_EQ(moved.writeBlock(&byte, 1), 1U);
 }
 
-TEST(FileServicesTest, SystemTextHasNoLineBreak) {
+TEST(SystemHostTest, SystemTextHasNoLineBreak) {
     EXPECT_EQ(systemHost().systemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(systemHost().systemErrorText(EISDIR), "Is a directory");
 }
