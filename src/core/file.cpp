@@ -1,7 +1,6 @@
 // The output File, whose state is its own, so that no host repeats it, and
 // what the hosts share.
 #include <string>
-#include <utility>
 
 #include "core/file_services.h"
 
@@ -15,30 +14,20 @@ File createOutput(Host& host, const std::string& name) {
     return File(host, opened.handle);
 }
 
-std::uint32_t File::writeBlock(const std::byte* data, std::uint32_t count) {
-    if (!mayWrite_) {
-        raiseClosedStream();
-    }
-    return host_->writeBlock(handle_, data, count);
-}
-
 void File::closeOutput() noexcept {
     if (handle_ == kNoHandle) {
         return;
     }
-    mayWrite_ = false;
     host_->closeHandle(handle_);
     handle_ = kNoHandle;
 }
 
-File::File(File&& other) noexcept
-    : host_(other.host_),
-      handle_(std::exchange(other.handle_, kNoHandle)),
-      mayWrite_(std::exchange(other.mayWrite_, false)) {}
-
 void File::writeAll(const std::byte* data, std::uint32_t count) {
+    if (count > 0 && handle_ == kNoHandle) {
+        raiseClosedStream();
+    }
     while (count > 0) {
-        const std::uint32_t written = writeBlock(data, count);
+        const std::uint32_t written = host_->writeBlock(handle_, data, count);
         if (written == 0) {
             raiseUnwritableStream();
         }

@@ -148,9 +148,11 @@ TEST(SystemHostTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
     // A moved-from File is closed too.
     File other = createOutput(systemHost(), dir / "other");
     File moved(std::move(other));
-    EXPECT_EQ(raised<WriteException>([&] { other.writeBlock(&byte, 1); }).msg(),
+    EXPECT_EQ(raised<WriteException>([&] { other.writeAll(&byte, 1); }).msg(),
               "Stream is not writeable");
-    EXPECT_EQ(moved.writeBlock(&byte, 1), 1U);
+    moved.writeAll(&byte, 1);
+    moved.closeOutput();
+    EXPECT_EQ(readFile(dir / "other"), std::string(1, '\x01'));
 }
 
 TEST(SystemHostTest, SystemTextHasNoLineBreak) {
