@@ -1,6 +1,10 @@
 // The output File, whose state is its own, so that no host repeats it, and
 // what the hosts share.
+#include <algorithm>
+#include <charconv>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/file_services.h"
 
@@ -36,8 +40,26 @@ void File::writeAll(const std::byte* data, std::uint32_t count) {
     }
 }
 
+void formTemporaryFileName(std::uint64_t processId, unsigned attempt,
+                           TemporaryFileNameBuffer& name) noexcept {
+    constexpr std::string_view kPrefix = ".vantok-";
+    constexpr std::string_view kSuffix = ".tmp";
+    static_assert(kPrefix.size() + std::numeric_limits<std::uint64_t>::digits10 + 1 + 1 +
+                      std::numeric_limits<unsigned>::digits10 + 1 + kSuffix.size() <
+                  std::tuple_size_v<TemporaryFileNameBuffer>);
+    char* out = std::copy(kPrefix.begin(), kPrefix.end(), name.data());
+    char* const end = name.data() + name.size();
+    out = std::to_chars(out, end, processId).ptr;
+    *out++ = '-';
+    out = std::to_chars(out, end, attempt).ptr;
+    out = std::copy(kSuffix.begin(), kSuffix.end(), out);
+    *out = '\0';
+}
+
 std::string temporaryFileName(std::uint64_t processId, unsigned attempt) {
-    return ".vantok-" + std::to_string(processId) + "-" + std::to_string(attempt) + ".tmp";
+    TemporaryFileNameBuffer name;
+    formTemporaryFileName(processId, attempt, name);
+    return name.data();
 }
 
 }  // namespace vantok

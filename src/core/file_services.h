@@ -2,6 +2,7 @@
 // operations take and give is public (vantok/vantok.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,14 @@ File createOutput(Host& host, const std::string& name);
 // ".vantok-PID-N.tmp", short whatever the name it stands for. Each is
 // created exclusively, so that two threads or processes never share one.
 std::string temporaryFileName(std::uint64_t processId, unsigned attempt);
+
+// Room for the longest temporaryFileName and its terminating NUL.
+using TemporaryFileNameBuffer = std::array<char, 48>;
+
+// temporaryFileName's name, NUL-terminated, written into name without
+// allocating, for a host that must not fail for want of memory there.
+void formTemporaryFileName(std::uint64_t processId, unsigned attempt,
+                           TemporaryFileNameBuffer& name) noexcept;
 
 // How many temporary names writeFileSafely tries before it gives up.
 inline constexpr unsigned kTemporaryNameAttempts = 100;
