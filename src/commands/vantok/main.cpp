@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                            [](vantok::Host& host, vantok::Console& console,
                               std::span<const std::string> args) {
                                MemoryForErrors memoryForErrors;
-                               return vantok::runArguments(host, console, args,
-                                                           &memoryForErrors);
+                               vantok::runArguments(host, console, args, &memoryForErrors);
+                               return 0;
                            });
 }

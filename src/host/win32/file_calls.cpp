@@ -313,8 +313,6 @@ PlatformName::PlatformName(std::string_view name) {
     fileCalls().convert(name, *this);
 }
 
-std::string ansiToUtf8(const std::string& text) { return ansiToUtf8(text, 0); }
-
 std::string errorText(std::uint32_t code, int depth) {
     LocalBuffer buffer;
     const DWORD length = FormatMessageA(
