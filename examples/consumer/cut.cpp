@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<vantok::Host> host = vantok::makeSystemHost();
     vantok::Console console(*host);
     const std::vector<std::string> args(argv, argv + argc);
-    const int status = vantok::runArguments(*host, console, args);
+    vantok::runArguments(*host, console, args);
     console.flushOutput();
-    return status;
+    return 0;
 }

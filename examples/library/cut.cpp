@@ -2,6 +2,7 @@
 // keeps vantok's lines instead of printing them: cut FILE...
 // Built against vantok::vantok, it includes the one public header.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,21 +10,26 @@
 
 namespace {
 
-// Console streams that keep the lines of the run.
+// Console streams that keep the lines of the run. The writes never raise:
+// bytes that find no memory to be kept in are a write that failed.
 class KeptLines final : public vantok::ConsoleStreams {
 public:
     std::string_view lineEnd() const noexcept override { return "\n"; }
     bool standardOutputIsTerminal() noexcept override { return false; }
-    bool writeStandardOutput(std::string_view bytes) noexcept override {
-        text.append(bytes);
-        return true;
-    }
-    bool writeStandardError(std::string_view bytes) noexcept override {
-        text.append(bytes);
-        return true;
-    }
+    bool writeStandardOutput(std::string_view bytes) noexcept override { return keep(bytes); }
+    bool writeStandardError(std::string_view bytes) noexcept override { return keep(bytes); }
 
     std::string text;
+
+private:
+    bool keep(std::string_view bytes) noexcept {
+        try {
+            text.append(bytes);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
 };
 
 }  // namespace

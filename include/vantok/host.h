@@ -21,9 +21,11 @@ namespace vantok {
 // The host: the system the library works on, its files and its console
 // streams. Names are byte strings read as UTF-8. Every operation that takes
 // a name checks it first and raises UtfException "4invalid UTF-8 sequence"
-// before the file system is touched. No operation returns an error code:
-// failures are raised as the error family's members, and their msg is what
-// the run prints.
+// before the file system is touched. Failures are raised as the error
+// family's members, and their msg is what the run prints; only the piece
+// file's calls (openOutput, writeBlock, closeHandle) answer with a value
+// instead, kNoHandle and the platform's code or a count of 0, for
+// createOutput and the File it gives to raise.
 
 // The whole contents of one input file, held in a single allocation that is
 // released when the object goes away.
@@ -193,7 +195,7 @@ public:
 
 // The console streams: the bytes a line feed becomes on the host's text
 // streams, whether standard output is a terminal, and writes that never
-// raise and say whether every byte went out. A Console (core/console.h)
+// raise and say whether every byte went out. A Console (vantok/vantok.h)
 // writes its lines to them.
 class ConsoleStreams {
 public:

@@ -291,9 +291,10 @@ protected:
 // as OutOfMemoryException is, whether the allocation raised it or
 // std::bad_alloc. observer, if given, is told as each file is done, and
 // the run ends there, before the next file, when it answers kStop.
-// Returns 0. Raises ArrayBoundsError 7 when args holds no entry at all,
-// and whatever is raised while a "catch " line is formed.
-int runArguments(Host& host, Console& console, std::span<const std::string> args,
+// Raises ArrayBoundsError 7 when args holds no entry at all, and whatever
+// is raised while a "catch " line is formed; a run that ends is vantok's
+// status 0.
+void runArguments(Host& host, Console& console, std::span<const std::string> args,
                  CutObserver* observer = nullptr);
 
 // A dry run of vantok over files on host, one listing after another, in

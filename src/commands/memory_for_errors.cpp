@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "commands/process_start.h"
+#include "host/process_start.h"
 
 namespace vantok {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/display_name.h"
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 
 namespace vantok {
 

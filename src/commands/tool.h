@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/process_start.h"
+#include "host/process_start.h"
 #include "vantok/vantok.h"
 
 namespace vantok {

@@ -1,6 +1,6 @@
 // Console lines on text streams: every line feed written, at the end of a
 // line or inside a message, becomes the host's line end.
-#include "core/console.h"
+#include "vantok/vantok.h"
 
 #include <cstring>
 

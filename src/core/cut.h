@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/exception.h"
-#include "core/fileio/file_services.h"
+#include "core/file_services.h"
 
 namespace vantok {
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <span>
 
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 
 namespace vantok {
 

@@ -4,11 +4,10 @@
 #include <utility>
 
 #include "core/display_name.h"
-#include "core/fileio/file_services.h"
-#include "core/fileio/utf8.h"
-#include "core/host.h"
+#include "core/file_services.h"
 #include "core/offset_table.h"
 #include "core/piece_name.h"
+#include "core/utf8.h"
 
 namespace vantok {
 

@@ -2,13 +2,13 @@
 // defines the family) with their texts; exception.cpp holds every text. A
 // failure is raised as one of these values where it is found. The library
 // catches them where a file's handling ends: each file's containment in
-// the cut (commands/vantok/run.cpp) and in the dry run
-// (commands/list/listing.cpp). Two places catch only to raise again or to
-// answer for a name: the join shows a failing name escaped
-// (commands/join/join.cpp), and the Windows lookup takes a name its calls
-// cannot convert as finding no file (host/win32/identity.cpp). The rest are
-// the commands': vantok-list's list file, vantok-join's report, and the
-// process's last-resort report (commands/tool.h).
+// the cut (library/cut_run.cpp) and in the dry run (library/listing.cpp).
+// Two places catch only to raise again or to answer for a name: the join
+// shows a failing name escaped (library/join.cpp), and the Windows lookup
+// takes a name its calls cannot convert as finding no file
+// (host/win32/identity.cpp). The rest are the commands': vantok-list's list
+// file (library/listing_from.cpp), vantok-join's report, and the process's
+// last-resort report (commands/tool.h).
 #pragma once
 
 #include <cstddef>

@@ -6,8 +6,8 @@ namespace vantok {
 
 std::uint16_t OffsetTable::entry(std::size_t index) const {
     const std::size_t low = 2 * index;
-    // The high byte's position is checked first.
-    if (low + 1 >= data_.size() || low >= data_.size()) {
+    // The high byte lies after the low one: where it is inside, both are.
+    if (low + 1 >= data_.size()) {
         raiseBoundsError(kCheckTableEntry);
     }
     return static_cast<std::uint16_t>(std::to_integer<unsigned>(data_[low]) |

@@ -6,8 +6,7 @@
 #include <optional>
 
 #include "core/cut.h"
-#include "core/fileio/file_services.h"
-#include "core/host.h"
+#include "core/file_services.h"
 
 namespace vantok {
 

@@ -1,13 +1,13 @@
 // The system's own Host, one class for every system: each system's folder
 // (linux/, win32/) defines its members with its own calls, a file for
 // each job (read.cpp, piece_file.cpp, safe_write.cpp, identity.cpp,
-// error_text.cpp, console.cpp). makeSystemHost and TemporaryFileWatch are
-// public (vantok/vantok.h).
+// error_text.cpp, console.cpp), and makes the host in system_host.cpp.
+// makeSystemHost and TemporaryFileWatch are public (vantok/vantok.h).
 #pragma once
 
 #include <memory>
 
-#include "core/host.h"
+#include "core/file_services.h"
 #include "vantok/vantok.h"
 
 namespace vantok::system {

@@ -9,7 +9,7 @@
 
 namespace vantok {
 
-int runArguments(Host& host, Console& console, std::span<const std::string> args,
+void runArguments(Host& host, Console& console, std::span<const std::string> args,
                  CutObserver* observer) {
     if (args.empty()) {
         raiseBoundsError(kCheckArgumentList);
@@ -38,7 +38,6 @@ int runArguments(Host& host, Console& console, std::span<const std::string> args
             break;
         }
     }
-    return 0;
 }
 
 }  // namespace vantok

@@ -4,10 +4,9 @@
 #include <cstring>
 #include <numeric>
 
-#include "core/console.h"
 #include "core/display_name.h"
 #include "core/exception.h"
-#include "core/fileio/file_services.h"
+#include "core/file_services.h"
 #include "core/piece_name.h"
 
 namespace vantok {

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/console.h"
-#include "core/host.h"
 #include "core/offset_table.h"
 #include "vantok/vantok.h"
 

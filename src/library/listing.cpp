@@ -7,7 +7,6 @@
 #include <new>
 #include <utility>
 
-#include "core/console.h"
 #include "core/exception.h"
 #include "core/offset_table.h"
 #include "core/piece_name.h"

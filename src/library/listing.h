@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/cut.h"
-#include "core/host.h"
 #include "vantok/vantok.h"
 
 namespace vantok {

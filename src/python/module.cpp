@@ -672,7 +672,8 @@ int runCommand(const std::string& command, const py::iterable& operands, bool op
                 std::vector<std::string> args = {"vantok"};
                 args.insert(args.end(), names.begin(), names.end());
                 StopAtSignal stop(signals);
-                status = vantok::runArguments(*host, console, args, &stop);
+                vantok::runArguments(*host, console, args, &stop);
+                status = 0;
             } else if (listFile) {
                 status = vantok::printListingsFrom(*host, console, *listFile, option);
             } else if (command == "list") {

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "vantok/vantok.h"
-#include "core/console.h"
 #include "vantok/memory_host.h"
 #include "support/require.h"
 
@@ -73,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> args = {"vantok"};
     args.insert(args.end(), files.begin(), files.end());
-    require(vantok::runArguments(host, console, args) == 0, "status 0");
+    vantok::runArguments(host, console, args);
     console.flushOutput();
 
     std::string lines;

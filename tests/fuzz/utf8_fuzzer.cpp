@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 #include "support/require.h"
 
 using vantok::testing::require;

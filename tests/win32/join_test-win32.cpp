@@ -16,7 +16,7 @@
 #include "support/container.h"
 #include "support/files.h"
 #include "support/pieces.h"
-#include "win32/cli_fixture.h"
+#include "win32/command_fixture.h"
 #include "win32/launch.h"
 
 namespace vantok::testing {
@@ -74,7 +74,7 @@ constexpr DWORD kShownAttributes =
 // permissions, or out.bin is left as it was with one line. Under Wine the
 // new file has the mode Wine gives it (644 under umask 022, read-only 444),
 // so a replace that would let others do more than before is refused.
-TEST_F(Win32CliTest, JoinForceKeepsWhatTheReplacedFileHad) {
+TEST_F(Win32CommandTest, JoinForceKeepsWhatTheReplacedFileHad) {
     ASSERT_TRUE(underWine()) << "the rows set and read Unix modes";
     struct Case {
         const char* what;
@@ -134,7 +134,7 @@ TEST_F(Win32CliTest, JoinForceKeepsWhatTheReplacedFileHad) {
 // A replace that fails leaves the old file as it was: held open without
 // FILE_SHARE_DELETE, it cannot be moved aside, and a read-only one, whose
 // attribute the join clears first, is read-only again.
-TEST_F(Win32CliTest, JoinForceLeavesAFileHeldOpenAsItWas) {
+TEST_F(Win32CommandTest, JoinForceLeavesAFileHeldOpenAsItWas) {
     const std::string container = makeContainer(risingEnds(400), 400);
     for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
         SCOPED_TRACE(attributes);
@@ -163,7 +163,7 @@ TEST_F(Win32CliTest, JoinForceLeavesAFileHeldOpenAsItWas) {
 
 // The new file is a file of its own: another name of the old one, a hard
 // link, keeps the old bytes.
-TEST_F(Win32CliTest, JoinForceSplitsAHardLink) {
+TEST_F(Win32CommandTest, JoinForceSplitsAHardLink) {
     const std::string container = writeCutPieces(dir, "p", makeContainer(risingEnds(400), 400));
     writeFile(dir / "out.bin", "old");
     ASSERT_TRUE(CreateHardLinkW((dir / "other.bin").c_str(), (dir / "out.bin").c_str(), nullptr));
@@ -178,7 +178,7 @@ TEST_F(Win32CliTest, JoinForceSplitsAHardLink) {
 // where it lives and the link stays; a link to nothing is refused, with
 // --force too, and never replaced. Wine shows a link to a file as that
 // file and a link to nothing as no file at all.
-TEST_F(Win32CliTest, JoinFollowsASymbolicLinkOutput) {
+TEST_F(Win32CommandTest, JoinFollowsASymbolicLinkOutput) {
     ASSERT_TRUE(underWine()) << "the rows make symbolic links with ln -s";
     struct Case {
         const char* what;
@@ -251,7 +251,7 @@ TEST_F(Win32CliTest, JoinFollowsASymbolicLinkOutput) {
 
 // Standard output that is a character device but no console (NUL) takes
 // the container; only a console is refused.
-TEST_F(Win32CliTest, JoinWritesToNul) {
+TEST_F(Win32CommandTest, JoinWritesToNul) {
     writeCutPieces(dir, "p", makeContainer(risingEnds(400), 400));
     for (const wchar_t* output : {L"NUL", L"nul", L"\\\\.\\NUL"}) {
         SCOPED_TRACE(fs::path(output).string());
@@ -264,7 +264,7 @@ TEST_F(Win32CliTest, JoinWritesToNul) {
 // A console is staged with a Unix pseudo-terminal (script), which Wine
 // gives a program as its console; standard error goes to a file, and
 // script's own input, output and record are files of the test's folder.
-TEST_F(Win32CliTest, JoinRefusesAConsoleAsStandardOutput) {
+TEST_F(Win32CommandTest, JoinRefusesAConsoleAsStandardOutput) {
     ASSERT_TRUE(underWine()) << "the console is a Unix pseudo-terminal";
     using UnixName = char* CDECL(const WCHAR*);
     auto* const unixName = reinterpret_cast<UnixName*>(reinterpret_cast<void*>(
@@ -305,7 +305,7 @@ TEST_F(Win32CliTest, JoinRefusesAConsoleAsStandardOutput) {
 // OUTPUT in a folder about 240 characters deep, named by a relative path
 // that the ANSI calls (MAX_PATH, 260 with the terminator) just take:
 // the temporary files beside it have names no longer than its own.
-TEST_F(Win32CliTest, JoinWritesIntoAFolderNearMaxPath) {
+TEST_F(Win32CommandTest, JoinWritesIntoAFolderNearMaxPath) {
     std::string deep;
     for (int level = 0; level < 5; ++level) {
         deep += (level == 0 ? "" : "\\") + std::string(49, static_cast<char>('a' + level));

@@ -12,7 +12,7 @@
 
 #include "support/container.h"
 #include "support/files.h"
-#include "win32/cli_fixture.h"
+#include "win32/command_fixture.h"
 #include "win32/launch.h"
 
 namespace vantok::testing {
@@ -38,7 +38,7 @@ void emptyFolder(const fs::path& at) { runUnix("chmod -R u+w . && rm -rf ./*", a
 
 // The second argument is x.bin's piece 3, 14 bytes once x.bin is cut: too
 // short, however it is named. The dry run must read it as that piece.
-TEST_F(Win32CliTest, ListReadsAPieceByWhateverNameFindsIt) {
+TEST_F(Win32CommandTest, ListReadsAPieceByWhateverNameFindsIt) {
     struct Case {
         const char* what;
         Preparation setup;
@@ -81,7 +81,7 @@ TEST_F(Win32CliTest, ListReadsAPieceByWhateverNameFindsIt) {
 // name finds, a piece written moments before included. The read then
 // opens the name as it is, which fails: only a size of 48 or less, too
 // short to cut, gets past it.
-TEST_F(Win32CliTest, ListFindsWhatASearchFindsAtThatPointOfTheRun) {
+TEST_F(Win32CommandTest, ListFindsWhatASearchFindsAtThatPointOfTheRun) {
     struct Case {
         const char* what;
         Preparation setup;
@@ -117,7 +117,7 @@ TEST_F(Win32CliTest, ListFindsWhatASearchFindsAtThatPointOfTheRun) {
 // x.bin's piece k cannot be created: vantok stops there and goes on with
 // next.bin. A row that the dry run cannot foresee says why, and the listing
 // marks the piece uncertain.
-TEST_F(Win32CliTest, ListForeseesAPieceThatCannotBeWritten) {
+TEST_F(Win32CommandTest, ListForeseesAPieceThatCannotBeWritten) {
     struct Case {
         const char* what;
         Preparation setup;

@@ -17,7 +17,7 @@
 #include "support/container.h"
 #include "support/files.h"
 #include "support/pieces.h"
-#include "win32/cli_fixture.h"
+#include "win32/command_fixture.h"
 #include "win32/launch.h"
 
 namespace vantok::testing {
@@ -39,7 +39,7 @@ std::string ansi(const std::wstring& text) {
 
 // vantok stops the file at the piece it cannot create, and goes on with the
 // next; vantok-list predicts the line. Each row has a folder of its own.
-TEST_F(Win32CliTest, PieceThatCannotBeCreatedFailsAsTheListPredicts) {
+TEST_F(Win32CommandTest, PieceThatCannotBeCreatedFailsAsTheListPredicts) {
     struct Case {
         std::string folder;   // made as it is, before the run, unless empty
         std::string input;    // the container
@@ -91,7 +91,7 @@ TEST_F(Win32CliTest, PieceThatCannotBeCreatedFailsAsTheListPredicts) {
     }
 }
 
-TEST_F(Win32CliTest, JoinRefusesADeviceAsOutputEvenWithForce) {
+TEST_F(Win32CommandTest, JoinRefusesADeviceAsOutputEvenWithForce) {
     struct Case {
         std::string operands;  // as typed, after the base
         std::string output;    // as the refusal names it
@@ -123,7 +123,7 @@ TEST_F(Win32CliTest, JoinRefusesADeviceAsOutputEvenWithForce) {
 // container of that name exists before the run, but vantok reads it only
 // after the first file's piece has replaced it: 48 bytes or fewer, too
 // short to cut. The listing must say so, as vantok does.
-TEST_F(Win32CliTest, ListReadsAPieceUnderAnySpellingOfItsName) {
+TEST_F(Win32CommandTest, ListReadsAPieceUnderAnySpellingOfItsName) {
     struct Case {
         std::wstring container;  // cut first
         std::wstring existing;   // the piece's file before the run
@@ -222,7 +222,7 @@ std::string noTranslation() {
 // next file; vantok-list, from the command line and from a list, foresees
 // it. Neither touches the decoy. On the wide calls a character outside the
 // code page is the file's own: it is cut.
-TEST_F(Win32CliTest, NameThatWouldReachTheSystemAsAnotherIsRefused) {
+TEST_F(Win32CommandTest, NameThatWouldReachTheSystemAsAnotherIsRefused) {
     for (std::size_t row = 0; row < std::size(kSubstitutes); ++row) {
         const Substitute& c = kSubstitutes[row];
         SCOPED_TRACE(c.what);
@@ -278,7 +278,7 @@ TEST_F(Win32CliTest, NameThatWouldReachTheSystemAsAnotherIsRefused) {
 // vantok-join refuses such a BASE or OUTPUT and writes nothing: the
 // conversion error for a character outside the code page, the refusal of a
 // name that is not UTF-8 for an unpaired surrogate.
-TEST_F(Win32CliTest, JoinRefusesANameThatWouldReachTheSystemAsAnother) {
+TEST_F(Win32CommandTest, JoinRefusesANameThatWouldReachTheSystemAsAnother) {
     for (std::size_t row = 0; row < std::size(kSubstitutes); ++row) {
         const Substitute& c = kSubstitutes[row];
         SCOPED_TRACE(c.what);

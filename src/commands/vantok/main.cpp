@@ -1,6 +1,6 @@
 // vantok FILE...: cuts each container into its 24 piece files.
-#include "commands/process_start.h"
 #include "commands/tool.h"
+#include "host/process_start.h"
 #include "vantok/vantok.h"
 
 namespace {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
                            [](vantok::Host& host, vantok::Console& console,
                               std::span<const std::string> args) {
                                MemoryForErrors memoryForErrors;
-                               return vantok::runArguments(host, console, args,
-                                                           &memoryForErrors);
+                               vantok::runArguments(host, console, args, &memoryForErrors);
+                               return 0;
                            });
 }

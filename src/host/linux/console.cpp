@@ -1,11 +1,11 @@
-// Console streams on POSIX hosts: LF line ends, writes straight to write(2),
+// Console streams on Linux: LF line ends, writes straight to write(2),
 // which wait out a full pipe that another holder made non-blocking
-// (posix::writeFully).
+// (writeFully).
 #include <unistd.h>
 
 #include <span>
 
-#include "host/linux/posix_io.h"
+#include "host/linux/linux_io.h"
 #include "host/system_host.h"
 
 namespace vantok::system {
@@ -15,11 +15,11 @@ std::string_view SystemHost::lineEnd() const noexcept { return "\n"; }
 bool SystemHost::standardOutputIsTerminal() noexcept { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool SystemHost::writeStandardOutput(std::string_view bytes) noexcept {
-    return posix::writeFully(STDOUT_FILENO, std::as_bytes(std::span(bytes))) == 0;
+    return writeFully(STDOUT_FILENO, std::as_bytes(std::span(bytes))) == 0;
 }
 
 bool SystemHost::writeStandardError(std::string_view bytes) noexcept {
-    return posix::writeFully(STDERR_FILENO, std::as_bytes(std::span(bytes))) == 0;
+    return writeFully(STDERR_FILENO, std::as_bytes(std::span(bytes))) == 0;
 }
 
 }  // namespace vantok::system

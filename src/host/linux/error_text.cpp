@@ -1,6 +1,6 @@
 // The system's texts for error codes on Linux, in the user's locale,
-// converted to UTF-8; the locale, which a host loads for itself or is
-// given; and the making of the host.
+// converted to UTF-8, and the locale, which a host loads for itself or is
+// given.
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -10,10 +10,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "core/exception.h"
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 #include "host/system_host.h"
 
 namespace vantok {
@@ -90,12 +89,6 @@ std::shared_ptr<const SystemErrorTexts> loadSystemErrorTexts() {
 
 namespace vantok::system {
 
-SystemHost::SystemHost(TemporaryFileWatch* watch,
-                       std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept
-    : watch_(watch), errorTexts_(std::move(errorTexts)) {}
-
-SystemHost::~SystemHost() = default;
-
 std::string SystemHost::systemErrorText(std::uint32_t code) {
     // Loaded when the first system text is needed, so that a run which
     // prints none opens no locale file; the process's locale stays as it is.
@@ -106,12 +99,3 @@ std::string SystemHost::systemErrorText(std::uint32_t code) {
 }
 
 }  // namespace vantok::system
-
-namespace vantok {
-
-std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch,
-                                     std::shared_ptr<const SystemErrorTexts> errorTexts) {
-    return std::make_unique<system::SystemHost>(watch, std::move(errorTexts));
-}
-
-}  // namespace vantok

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <functional>
 
-namespace vantok::posix {
+namespace vantok::system {
 
 namespace {
 
@@ -44,4 +44,4 @@ void FolderNames::read() {
     std::sort(hashes_.begin(), hashes_.end());
 }
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

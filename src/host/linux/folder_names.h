@@ -14,7 +14,7 @@
 #include <vector>
 #include <utility>
 
-namespace vantok::posix {
+namespace vantok::system {
 
 class FolderNames {
 public:
@@ -35,4 +35,4 @@ private:
     std::vector<std::size_t> hashes_;  // sorted
 };
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

@@ -15,7 +15,7 @@
 #include <string>
 #include <utility>
 
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 #include "host/linux/folder_names.h"
 #include "host/linux/paths.h"
 #include "host/linux/piece_risks.h"
@@ -24,9 +24,6 @@
 namespace vantok::system {
 
 namespace {
-
-using posix::folderPath;
-using posix::lastComponent;
 
 // How many symbolic links identifyFile follows, as Linux's own lookup does.
 constexpr int kMostLinkHops = 40;
@@ -64,7 +61,7 @@ struct FolderFacts {
     std::size_t longestPath = 0;
     bool writable = false;  // a new file can be made in it
     bool overlay = false;   // it lies on an overlay file system
-    std::optional<posix::FolderNames> names;
+    std::optional<FolderNames> names;
 };
 
 // The facts of folder, or nothing when it cannot be looked at.
@@ -163,7 +160,7 @@ private:
     // A piece that this process creates in the folder facts describes.
     PieceTarget createdIn(const FolderFacts& facts, const std::string& name) {
         if (!created_) {
-            created_ = posix::createdFiles();
+            created_ = createdFiles();
         }
         PieceTarget target;
         target.identity = placeIn(facts, name);
@@ -177,10 +174,10 @@ private:
     // process, and what may stop it being written all the same.
     void writeExisting(const std::string& name, const struct statx& status,
                        const FolderFacts* facts, PieceTarget& target) {
-        target.refused = posix::refusesTruncation(name.c_str(), status) ||
+        target.refused = refusesTruncation(name.c_str(), status) ||
                          ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
         if (!target.refused) {
-            target.uncertain = posix::existingFileRisk(
+            target.uncertain = existingFileRisk(
                 status, target.sharedFile && onOverlay(name, status, facts));
         }
     }
@@ -217,7 +214,7 @@ private:
     std::string lastFolder_;
     std::optional<FolderFacts> lastFacts_;
     // How the files this process creates come out, once a piece is new.
-    std::optional<posix::CreatedFiles> created_;
+    std::optional<CreatedFiles> created_;
 };
 
 }  // namespace

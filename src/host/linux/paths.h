@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vantok::posix {
+namespace vantok::system {
 
 // The name's last component: all of it after its last slash.
 inline std::string_view lastComponent(std::string_view name) {
@@ -21,4 +21,4 @@ inline std::string_view folderPath(std::string_view name) {
     return slash == 0 ? std::string_view("/") : name.substr(0, slash);
 }
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "host/linux/descriptor.h"
 #include "host/system_host.h"
 
 namespace vantok::system {
@@ -16,22 +17,19 @@ OpenedOutput SystemHost::openOutput(const std::string& name) {
     // a terminal there must not become ours. Only a regular file takes a
     // piece: whatever else the name finds (a FIFO, a device) is left as it
     // was, and the piece cannot be created.
-    const int fd =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    Descriptor file(
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!file.isOpen()) {
         return {kNoHandle, static_cast<std::uint32_t>(errno)};
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return {kNoHandle, static_cast<std::uint32_t>(error)};
+    if (::fstat(file.get(), &status) != 0) {
+        return {kNoHandle, static_cast<std::uint32_t>(errno)};
     }
     if (!S_ISREG(status.st_mode)) {
-        ::close(fd);
         return {kNoHandle, 0};
     }
-    return {fd, 0};
+    return {file.release(), 0};
 }
 
 std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,

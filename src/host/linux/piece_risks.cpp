@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-namespace vantok::posix {
+namespace vantok::system {
 
 namespace {
 
@@ -93,4 +93,4 @@ CreatedFiles createdFiles() {
     return created;
 }
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

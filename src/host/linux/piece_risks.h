@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace vantok::posix {
+namespace vantok::system {
 
 // Whether the regular file's flags refuse an open with O_TRUNC, even to
 // root: it is append-only or immutable. status is its statx; where the file
@@ -36,4 +36,4 @@ struct CreatedFiles {
 // matter, read from /proc/self/status, since umask(2) would change it.
 CreatedFiles createdFiles();
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

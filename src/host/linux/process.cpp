@@ -1,4 +1,4 @@
-// Process start-up on POSIX hosts: the argument list is argv as the kernel
+// Process start-up on Linux: the argument list is argv as the kernel
 // delivers it, entry 0 included and never looked at. The process's
 // temporary files are removed when SIGINT, SIGTERM or SIGHUP ends it.
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "commands/process_start.h"
+#include "host/process_start.h"
 #include "host/system_host.h"
 
 namespace vantok {

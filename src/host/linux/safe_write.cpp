@@ -19,7 +19,7 @@
 
 #include "core/exception.h"
 #include "host/linux/paths.h"
-#include "host/linux/posix_io.h"
+#include "host/linux/linux_io.h"
 #include "host/system_host.h"
 #include "host/linux/temporary_name.h"
 
@@ -27,15 +27,9 @@ namespace vantok::system {
 
 namespace {
 
-using posix::folderPath;
-using posix::kindOf;
-using posix::lastComponent;
-using posix::lastError;
-using posix::TemporaryName;
-
 // Returned by placeUnnamed when the file system has no unnamed files, or
 // the system no way to name one.
-constexpr std::uint32_t kNoUnnamedFiles = posix::kCannotLinkUnnamed;
+constexpr std::uint32_t kNoUnnamedFiles = kCannotLinkUnnamed;
 
 // A temporary name that could not be removed, and why; code 0 when there
 // is none.
@@ -127,7 +121,7 @@ std::uint32_t keepWhatTheOldFileHad(int fd, const NewFile& file) {
 std::uint32_t fillAndSync(int fd, const NewFile& file) {
     std::uint32_t code = file.replaced ? keepWhatTheOldFileHad(fd, file) : 0;
     if (code == 0) {
-        code = posix::writeFully(fd, file.bytes);
+        code = writeFully(fd, file.bytes);
     }
     if (code == 0 && ::fsync(fd) != 0) {
         code = lastError();
@@ -183,7 +177,7 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file
     }
     std::uint32_t code = fillAndSync(fd, file);
     if (code == 0) {
-        code = posix::linkUnnamed(fd, dir, leaf.c_str());
+        code = linkUnnamed(fd, dir, leaf.c_str());
         if (code == EEXIST && mayReplace && !appendOnly) {
             // Only a rename replaces a file, and it takes a name: link the
             // file in under a temporary one first.
@@ -250,12 +244,12 @@ OutputTarget SystemHost::checkOutput(const std::string& name, bool mayReplace) {
     if (S_ISLNK(status.st_mode)) {
         if (::stat(name.c_str(), &status) != 0) {
             if (errno == ENOENT) {
-                posix::raiseNotRegularFile(name, FileKind::kDanglingLink);
+                raiseNotRegularFile(name, FileKind::kDanglingLink);
             }
             raiseFileError(*this, name, lastError());
         }
         if (!S_ISREG(status.st_mode)) {
-            posix::raiseNotRegularFile(name, kindOf(status.st_mode));
+            raiseNotRegularFile(name, kindOf(status.st_mode));
         }
         if (!mayReplace) {
             raiseOutputExists(name, EEXIST);
@@ -269,7 +263,7 @@ OutputTarget SystemHost::checkOutput(const std::string& name, bool mayReplace) {
         return {std::string(target.get())};
     }
     if (!S_ISREG(status.st_mode)) {
-        posix::raiseNotRegularFile(name, kindOf(status.st_mode));
+        raiseNotRegularFile(name, kindOf(status.st_mode));
     }
     if (!mayReplace) {
         raiseOutputExists(name, EEXIST);

@@ -3,14 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <string>
 
-#include "core/fileio/file_services.h"
-#include "host/linux/posix_io.h"
+#include "host/linux/linux_io.h"
 
-namespace vantok::posix {
+namespace vantok::system {
 
 TemporaryName::TemporaryName(int dir, TemporaryFileWatch* watch) noexcept
     : folder_(dir), watch_(watch) {
@@ -21,7 +18,7 @@ TemporaryName::TemporaryName(int dir, TemporaryFileWatch* watch) noexcept
 
 TemporaryName::~TemporaryName() {
     if (named_) {
-        ::unlinkat(folder_, name_, 0);
+        ::unlinkat(folder_, name_.data(), 0);
         release();
     }
     if (watch_ != nullptr) {
@@ -29,20 +26,14 @@ TemporaryName::~TemporaryName() {
     }
 }
 
-void TemporaryName::formName(unsigned attempt) noexcept {
-    const std::string formed = temporaryFileName(static_cast<std::uint64_t>(::getpid()), attempt);
-    formed.copy(name_, sizeof name_ - 1);
-    name_[std::min(formed.size(), sizeof name_ - 1)] = '\0';
-}
-
 template <typename Make>
 std::uint32_t TemporaryName::makeFreeName(Make make) noexcept {
     for (unsigned attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        formName(attempt);
+        formTemporaryFileName(static_cast<std::uint64_t>(::getpid()), attempt, name_);
         if (make()) {
             named_ = true;
             if (watch_ != nullptr) {
-                watch_->named(folder_, name_);
+                watch_->named(folder_, name_.data());
             }
             return 0;
         }
@@ -50,13 +41,13 @@ std::uint32_t TemporaryName::makeFreeName(Make make) noexcept {
             break;
         }
     }
-    name_[0] = '\0';
+    name_.front() = '\0';
     return static_cast<std::uint32_t>(errno);
 }
 
 std::uint32_t TemporaryName::create(int& fd) noexcept {
     return makeFreeName([&] {
-        fd = ::openat(folder_, name_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::openat(folder_, name_.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return fd >= 0;
     });
 }
@@ -64,7 +55,7 @@ std::uint32_t TemporaryName::create(int& fd) noexcept {
 std::uint32_t TemporaryName::link(int fd) noexcept {
     std::uint32_t code = 0;
     const std::uint32_t made = makeFreeName([&] {
-        code = linkUnnamed(fd, folder_, name_);
+        code = linkUnnamed(fd, folder_, name_.data());
         if (code == kCannotLinkUnnamed) {
             errno = ENOENT;
         } else if (code != 0) {
@@ -79,7 +70,7 @@ std::uint32_t TemporaryName::remove() noexcept {
     if (!named_) {
         return 0;
     }
-    const std::uint32_t code = ::unlinkat(folder_, name_, 0) == 0 ? 0 : lastError();
+    const std::uint32_t code = ::unlinkat(folder_, name_.data(), 0) == 0 ? 0 : lastError();
     release();
     return code;
 }
@@ -91,4 +82,4 @@ void TemporaryName::release() noexcept {
     }
 }
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
+#include "core/file_services.h"
 #include "vantok/vantok.h"
 
-namespace vantok::posix {
+namespace vantok::system {
 
 class TemporaryName {
 public:
@@ -24,7 +25,7 @@ public:
     // error code, or kCannotLinkUnnamed.
     std::uint32_t link(int fd) noexcept;
 
-    const char* name() const noexcept { return name_; }
+    const char* name() const noexcept { return name_.data(); }
     // The name has been renamed away: there is nothing left to remove.
     void release() noexcept;
     // Removes the name now, if it is there. Returns 0 or the error code of
@@ -32,14 +33,13 @@ public:
     std::uint32_t remove() noexcept;
 
 private:
-    void formName(unsigned attempt) noexcept;
     template <typename Make>
     std::uint32_t makeFreeName(Make make) noexcept;
 
     int folder_;
     TemporaryFileWatch* watch_;
     bool named_ = false;
-    char name_[48] = {};
+    TemporaryFileNameBuffer name_{};
 };
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

@@ -1,9 +1,8 @@
 // The system's texts for error codes on Windows (FormatMessage, from the
-// ANSI code page to UTF-8), and the making of the host.
+// ANSI code page to UTF-8).
 #include <windows.h>
 
 #include <memory>
-#include <utility>
 
 #include "host/system_host.h"
 #include "host/win32/file_calls.h"
@@ -21,23 +20,6 @@ std::shared_ptr<const SystemErrorTexts> loadSystemErrorTexts() {
 
 namespace vantok::system {
 
-SystemHost::SystemHost(TemporaryFileWatch* watch,
-                       std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept
-    : watch_(watch), errorTexts_(std::move(errorTexts)) {}
-
-SystemHost::~SystemHost() = default;
-
 std::string SystemHost::systemErrorText(std::uint32_t code) { return errorText(code, 0); }
 
 }  // namespace vantok::system
-
-namespace vantok {
-
-std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch,
-                                     std::shared_ptr<const SystemErrorTexts> errorTexts) {
-    // The kind of file calls is fixed here, before any file is touched.
-    system::fileCalls();
-    return std::make_unique<system::SystemHost>(watch, std::move(errorTexts));
-}
-
-}  // namespace vantok

@@ -3,8 +3,8 @@
 #include "host/win32/file_calls.h"
 
 
-#include "core/fileio/file_services.h"
-#include "core/fileio/utf8.h"
+#include "core/file_services.h"
+#include "core/utf8.h"
 
 namespace vantok::system {
 
@@ -312,8 +312,6 @@ PlatformName::PlatformName(std::string_view name) {
     requireWellFormedName(name);
     fileCalls().convert(name, *this);
 }
-
-std::string ansiToUtf8(const std::string& text) { return ansiToUtf8(text, 0); }
 
 std::string errorText(std::uint32_t code, int depth) {
     LocalBuffer buffer;

@@ -83,10 +83,6 @@ Function* kernelFunction(const char* name) noexcept {
     return reinterpret_cast<Function*>(reinterpret_cast<void*>(found));
 }
 
-// UTF-8 of text in the ANSI code page. Raises Exception "Couldn't convert
-// string: " and the system text when the conversion fails.
-std::string ansiToUtf8(const std::string& text);
-
 // The system's text for code, from the ANSI code page to UTF-8, without its
 // final line break; depth as for raiseConversionError.
 std::string errorText(std::uint32_t code, int depth);

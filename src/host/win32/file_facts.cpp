@@ -2,7 +2,7 @@
 
 #include <aclapi.h>
 
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 #include "host/win32/handle.h"
 
 namespace vantok::system {

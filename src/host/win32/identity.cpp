@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/device_name.h"
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 #include "host/system_host.h"
 #include "host/win32/file_calls.h"
 #include "host/win32/file_facts.h"

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "host/win32/file_calls.h"
+#include "host/win32/handle.h"
 #include "host/system_host.h"
 
 namespace vantok::system {
@@ -15,17 +16,16 @@ HANDLE openFile(const PlatformName& name, DWORD access, DWORD share, DWORD dispo
 OpenedOutput SystemHost::openOutput(const std::string& name) {
     const PlatformName platformName(name);
     // Open for writing only, created or truncated, shared with no one.
-    HANDLE file = openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
-    if (file == INVALID_HANDLE_VALUE) {
+    Handle file(openFile(platformName, GENERIC_WRITE, 0, CREATE_ALWAYS, 0));
+    if (!file.isOpen()) {
         return {kNoHandle, GetLastError()};
     }
     // A device name (NUL, CON, COM1 ...) opens the device in any folder: a
     // piece written there would be lost without a failure.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
         return {kNoHandle, 0};
     }
-    return {reinterpret_cast<FileHandle>(file), 0};
+    return {reinterpret_cast<FileHandle>(file.release()), 0};
 }
 
 std::uint32_t SystemHost::writeBlock(FileHandle handle, const std::byte* data,

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/command_line.h"
-#include "commands/process_start.h"
 #include "core/exception.h"
-#include "host/win32/file_calls.h"
+#include "host/process_start.h"
 #include "host/system_host.h"
+#include "host/win32/file_calls.h"
 
 namespace {
 

@@ -35,6 +35,114 @@ bool stampOf(HANDLE file, FileStamp& stamp) {
     return true;
 }
 
+// What the reads below return besides 0 and a system error code, which
+// never takes these values.
+constexpr DWORD kNotRegular = 0xFFFFFFFFU;
+constexpr DWORD kNoMemory = 0xFFFFFFFEU;
+
+// readWhole's work on the named file: its first bytes, at most limit, into
+// bytes and count. Returns 0, the error code to raise for the file, or
+// kNoMemory. The file is open only while this runs, so that it is closed
+// before the failure is raised.
+DWORD readStart(const PlatformName& platformName, std::size_t limit,
+                std::unique_ptr<std::byte[]>& bytes, std::size_t& count) {
+    Handle file(openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+    if (!file.isOpen()) {
+        return GetLastError();
+    }
+    // The full 64-bit size: a file of 4 GiB or more is read up to limit
+    // too. INVALID_FILE_SIZE is also a valid low half, so only the error
+    // code tells a failure.
+    SetLastError(NO_ERROR);
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file.get(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        return GetLastError();
+    }
+    const std::uint64_t size = (std::uint64_t{high} << 32U) | low;
+    count = size < limit ? static_cast<std::size_t>(size) : limit;
+    if constexpr (sizeof(std::size_t) > sizeof(DWORD)) {
+        // One ReadFile takes a 32-bit count.
+        if (count > MAXDWORD) {
+            return ERROR_INVALID_PARAMETER;
+        }
+    }
+    // Default-initialised: the memory is not touched before the read fills it.
+    bytes.reset(new (std::nothrow) std::byte[count]);
+    if (!bytes) {
+        return kNoMemory;
+    }
+    DWORD got = 0;
+    const BOOL read = ReadFile(file.get(), bytes.get(), static_cast<DWORD>(count), &got, nullptr);
+    if (read != TRUE || got != count) {
+        // A read that succeeds short met the end of a file that shrank
+        // after its size was taken; it has no error code of its own.
+        return read != TRUE ? GetLastError() : ERROR_HANDLE_EOF;
+    }
+    return file.close();
+}
+
+// readRegularFile's work on the named file, as readStart's: its bytes into
+// buffer, done of them, and its stamp as opened. Returns 0, the error code
+// to raise for the file, or kNotRegular, with kind what the file is.
+DWORD readRegular(const PlatformName& platformName, std::span<std::byte> buffer, FileKind& kind,
+                  FileStamp& stamp, std::size_t& done) {
+    Handle file(openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN));
+    if (!file.isOpen()) {
+        // A directory cannot be opened as a file: say what it is.
+        const DWORD code = GetLastError();
+        if (code == ERROR_ACCESS_DENIED && isDirectory(platformName)) {
+            kind = FileKind::kDirectory;
+            return kNotRegular;
+        }
+        return code;
+    }
+    const DWORD type = GetFileType(file.get());
+    if (type != FILE_TYPE_DISK) {
+        kind = type == FILE_TYPE_CHAR   ? FileKind::kCharacterDevice
+               : type == FILE_TYPE_PIPE ? FileKind::kFifo
+                                        : FileKind::kOther;
+        return kNotRegular;
+    }
+    if (!stampOf(file.get(), stamp)) {
+        return GetLastError();
+    }
+    // To the end, whatever size the file reports.
+    while (done < buffer.size()) {
+        const std::size_t room = buffer.size() - done;
+        const auto count = static_cast<DWORD>(room < kLargestTransfer ? room : kLargestTransfer);
+        DWORD got = 0;
+        if (ReadFile(file.get(), buffer.data() + done, count, &got, nullptr) == FALSE) {
+            return GetLastError();
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return file.close();
+}
+
+// Reads file to its end into bytes; a pipe whose writer has gone ends like
+// a file. Returns 0 or the error code of the read that failed.
+DWORD readAll(HANDLE file, std::string& bytes) {
+    constexpr DWORD kChunk = 64 * 1024;
+    DWORD code = 0;
+    for (DWORD got = kChunk; code == 0 && got > 0;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        got = 0;
+        if (ReadFile(file, bytes.data() + used, kChunk, &got, nullptr) == FALSE &&
+            GetLastError() != ERROR_BROKEN_PIPE) {
+            code = GetLastError();
+        }
+        bytes.resize(used + got);
+    }
+    return code;
+}
+
 }  // namespace
 
 std::uint64_t SystemHost::querySize(const std::string& name) {
@@ -48,49 +156,13 @@ std::uint64_t SystemHost::querySize(const std::string& name) {
 
 FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
     const PlatformName platformName(name);
-    HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
-    if (file == INVALID_HANDLE_VALUE) {
-        raiseFileError(*this, name, GetLastError());
-    }
-    // The full 64-bit size: a file of 4 GiB or more is read up to limit
-    // too. INVALID_FILE_SIZE is also a valid low half, so only the error
-    // code tells a failure.
-    SetLastError(NO_ERROR);
-    DWORD high = 0;
-    const DWORD low = GetFileSize(file, &high);
-    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-        const DWORD code = GetLastError();
-        CloseHandle(file);
-        raiseFileError(*this, name, code);
-    }
-    const std::uint64_t size = (std::uint64_t{high} << 32U) | low;
-    const std::size_t count = size < limit ? static_cast<std::size_t>(size) : limit;
-    if constexpr (sizeof(std::size_t) > sizeof(DWORD)) {
-        // One ReadFile takes a 32-bit count.
-        if (count > MAXDWORD) {
-            CloseHandle(file);
-            raiseFileError(*this, name, ERROR_INVALID_PARAMETER);
-        }
-    }
-    // Default-initialised: the memory is not touched before the read fills it.
-    std::unique_ptr<std::byte[]> bytes(new (std::nothrow) std::byte[count]);
-    if (!bytes) {
-        CloseHandle(file);
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t count = 0;
+    const DWORD code = readStart(platformName, limit, bytes, count);
+    if (code == kNoMemory) {
         throw OutOfMemoryException();
     }
-    DWORD got = 0;
-    const BOOL read = ReadFile(file, bytes.get(), static_cast<DWORD>(count), &got, nullptr);
-    if (read != TRUE || got != count) {
-        // A read that succeeds short met the end of a file that shrank
-        // after its size was taken; it has no error code of its own.
-        const DWORD code = read != TRUE ? GetLastError() : ERROR_HANDLE_EOF;
-        CloseHandle(file);
-        bytes.reset();
-        raiseFileError(*this, name, code);
-    }
-    if (CloseHandle(file) == FALSE) {
-        const DWORD code = GetLastError();
+    if (code != 0) {
         bytes.reset();
         raiseFileError(*this, name, code);
     }
@@ -100,51 +172,14 @@ FileContents SystemHost::readWhole(const std::string& name, std::size_t limit) {
 std::size_t SystemHost::readRegularFile(const std::string& name, std::span<std::byte> buffer,
                                         FileStamp& stamp) {
     const PlatformName platformName(name);
-    HANDLE file = openFile(platformName, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
-    if (file == INVALID_HANDLE_VALUE) {
-        // A directory cannot be opened as a file: say what it is.
-        const DWORD code = GetLastError();
-        if (code == ERROR_ACCESS_DENIED && isDirectory(platformName)) {
-            raiseNotRegular(name, FileKind::kDirectory, 0);
-        }
-        raiseFileError(*this, name, code);
-    }
-    const DWORD type = GetFileType(file);
-    if (type != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        switch (type) {
-            case FILE_TYPE_CHAR:
-                raiseNotRegular(name, FileKind::kCharacterDevice, 0);
-            case FILE_TYPE_PIPE:
-                raiseNotRegular(name, FileKind::kFifo, 0);
-            default:
-                raiseNotRegular(name, FileKind::kOther, 0);
-        }
-    }
-    if (!stampOf(file, stamp)) {
-        const DWORD code = GetLastError();
-        CloseHandle(file);
-        raiseFileError(*this, name, code);
-    }
-    // To the end, whatever size the file reports.
+    FileKind kind = FileKind::kOther;
     std::size_t done = 0;
-    while (done < buffer.size()) {
-        const std::size_t room = buffer.size() - done;
-        const auto count = static_cast<DWORD>(room < kLargestTransfer ? room : kLargestTransfer);
-        DWORD got = 0;
-        if (ReadFile(file, buffer.data() + done, count, &got, nullptr) == FALSE) {
-            const DWORD code = GetLastError();
-            CloseHandle(file);
-            raiseFileError(*this, name, code);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += got;
+    const DWORD code = readRegular(platformName, buffer, kind, stamp, done);
+    if (code == kNotRegular) {
+        raiseNotRegular(name, kind, 0);
     }
-    if (CloseHandle(file) == FALSE) {
-        raiseFileError(*this, name, GetLastError());
+    if (code != 0) {
+        raiseFileError(*this, name, code);
     }
     return done;
 }
@@ -163,29 +198,21 @@ FileStamp SystemHost::stampFile(const std::string& name) {
 }
 
 std::string SystemHost::readToEnd(const std::string& name) {
-    const bool standardInput = name == "-";
-    HANDLE file = standardInput ? GetStdHandle(STD_INPUT_HANDLE)
-                                : openFile(PlatformName(name), GENERIC_READ, FILE_SHARE_READ,
-                                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
-    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
-        raiseFileError(*this, name, GetLastError());
-    }
     std::string bytes;
-    constexpr DWORD kChunk = 64 * 1024;
     DWORD code = 0;
-    for (DWORD got = kChunk; code == 0 && got > 0;) {
-        const std::size_t used = bytes.size();
-        bytes.resize(used + kChunk);
-        got = 0;
-        // A pipe whose writer has gone ends like a file.
-        if (ReadFile(file, bytes.data() + used, kChunk, &got, nullptr) == FALSE &&
-            GetLastError() != ERROR_BROKEN_PIPE) {
-            code = GetLastError();
+    if (name == "-") {
+        const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        if (input == INVALID_HANDLE_VALUE || input == nullptr) {
+            raiseFileError(*this, name, GetLastError());
         }
-        bytes.resize(used + got);
-    }
-    if (!standardInput) {
-        CloseHandle(file);
+        code = readAll(input, bytes);
+    } else {
+        const Handle file(openFile(PlatformName(name), GENERIC_READ, FILE_SHARE_READ,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+        if (!file.isOpen()) {
+            raiseFileError(*this, name, GetLastError());
+        }
+        code = readAll(file.get(), bytes);
     }
     if (code != 0) {
         raiseFileError(*this, name, code);

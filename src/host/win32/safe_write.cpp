@@ -17,13 +17,13 @@
 
 #include "core/device_name.h"
 #include "core/exception.h"
-#include "core/fileio/file_services.h"
-#include "core/fileio/utf8.h"
+#include "core/file_services.h"
+#include "core/utf8.h"
+#include "host/system_host.h"
 #include "host/win32/file_calls.h"
 #include "host/win32/file_facts.h"
 #include "host/win32/handle.h"
 #include "host/win32/paths.h"
-#include "host/system_host.h"
 
 namespace vantok::system {
 

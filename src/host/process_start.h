@@ -1,6 +1,7 @@
 // The start of every command's process, and only of a command's: what is
-// set here holds for the whole process. Each host has one implementation
-// (host/linux/process.cpp, host/win32/process.cpp).
+// set here holds for the whole process. Each system host implements the
+// start-up (host/linux/process.cpp, host/win32/process.cpp); the memory set
+// aside for errors is the same on every system (commands/memory_for_errors.cpp).
 #pragma once
 
 #include <memory>

@@ -1,4 +1,5 @@
-// Small helpers that the POSIX host's files share.
+// Small helpers that the Linux host's files share: reads and writes that
+// go on after interruptions, the link of an unnamed file, file kinds.
 #pragma once
 
 #include <fcntl.h>
@@ -14,9 +15,9 @@
 #include <utility>
 
 #include "core/exception.h"
-#include "core/fileio/file_services.h"
+#include "core/file_services.h"
 
-namespace vantok::posix {
+namespace vantok::system {
 
 inline std::uint32_t lastError() { return static_cast<std::uint32_t>(errno); }
 
@@ -148,4 +149,4 @@ inline FileKind kindOf(mode_t mode) {
     raiseNotRegular(name, kind, code);
 }
 
-}  // namespace vantok::posix
+}  // namespace vantok::system

@@ -1,5 +1,5 @@
-// File services on this host, with real files in a temporary folder.
-#include "core/fileio/file_services.h"
+// The system's own host, with real files in a temporary folder.
+#include "core/file_services.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/host.h"
 #include "host/system_host.h"
 #include "support/in_process.h"
 #include "support/privileges.h"
@@ -43,7 +42,7 @@ std::string text(std::span<const std::byte> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-TEST(FileServicesTest, QuerySizeGivesTheRecordedSize) {
+TEST(SystemHostTest, QuerySizeGivesTheRecordedSize) {
     const TempDir dir;
     writeFile(dir / "f", std::string(1234, 'a'));
     EXPECT_EQ(systemHost().querySize(dir / "f"), 1234U);
@@ -52,7 +51,7 @@ TEST(FileServicesTest, QuerySizeGivesTheRecordedSize) {
     EXPECT_EQ(systemHost().querySize(dir.path()), static_cast<std::uint64_t>(status.st_size));
 }
 
-TEST(FileServicesTest, FailuresNameTheFileAndTheSystemText) {
+TEST(SystemHostTest, FailuresNameTheFileAndTheSystemText) {
     const TempDir dir;
     const std::string missing = dir / "missing";
     const auto sizeError = raised<FileException>([&] { systemHost().querySize(missing); });
@@ -65,7 +64,7 @@ TEST(FileServicesTest, FailuresNameTheFileAndTheSystemText) {
     EXPECT_EQ(dirError.errorCode(), static_cast<std::uint32_t>(EISDIR));
 }
 
-TEST(FileServicesTest, ReadWholeGivesEveryByteUpToTheLimit) {
+TEST(SystemHostTest, ReadWholeGivesEveryByteUpToTheLimit) {
     const TempDir dir;
     std::string bytes(200000, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -78,7 +77,7 @@ TEST(FileServicesTest, ReadWholeGivesEveryByteUpToTheLimit) {
     EXPECT_EQ(systemHost().readWhole(dir / "empty", 65536).bytes().size(), 0U);
 }
 
-TEST(FileServicesTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
+TEST(SystemHostTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
     const TempDir dir;
     const std::string bad = (dir / "x").string() + "\xC0\xAF";
     EXPECT_EQ(raised<UtfException>([&] { systemHost().querySize(bad); }).msg(), "4invalid UTF-8 sequence");
@@ -87,7 +86,7 @@ TEST(FileServicesTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
+TEST(SystemHostTest, CreateOutputTruncatesAndWritesEverything) {
     const TempDir dir;
     writeFile(dir / "out", std::string(10000, 'x'));
     {
@@ -104,7 +103,7 @@ TEST(FileServicesTest, CreateOutputTruncatesAndWritesEverything) {
 // The text names the file; the error code says why, when asked: a FIFO
 // without a reader is the system's refusal, a device (made here, in the
 // test's folder) the host's own, with code 0.
-TEST(FileServicesTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
+TEST(SystemHostTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
     if (!runsAsRoot()) {
         GTEST_SKIP() << "needs root: mknod of a character device";
     }
@@ -126,7 +125,7 @@ TEST(FileServicesTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
 
 // The system refuses the rest of the write (here the file-size limit; a
 // full file system is staged end to end): what was written stays.
-TEST(FileServicesTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
+TEST(SystemHostTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
     const TempDir dir;
     File file = createOutput(systemHost(), dir / "out");
     std::signal(SIGXFSZ, SIG_IGN);
@@ -143,7 +142,7 @@ TEST(FileServicesTest, RefusedWriteStopsTheWriteAndKeepsWhatWasWritten) {
     EXPECT_EQ(readFile(dir / "out"), std::string("\x01\x02", 2));
 }
 
-TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
+TEST(SystemHostTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
     const TempDir dir;
     File file = createOutput(systemHost(), dir / "out");
     file.closeOutput();
@@ -154,12 +153,14 @@ TEST(FileServicesTest, ClosedFileMayNotBeWrittenAndClosesOnce) {
     // A moved-from File is closed too.
     File other = createOutput(systemHost(), dir / "other");
     File moved(std::move(other));
-    EXPECT_EQ(raised<WriteException>([&] { other.writeBlock(&byte, 1); }).msg(),
+    EXPECT_EQ(raised<WriteException>([&] { other.writeAll(&byte, 1); }).msg(),
               "Stream is not writeable");
-    EXPECT_EQ(moved.writeBlock(&byte, 1), 1U);
+    moved.writeAll(&byte, 1);
+    moved.closeOutput();
+    EXPECT_EQ(readFile(dir / "other"), std::string(1, '\x01'));
 }
 
-TEST(FileServicesTest, SystemTextHasNoLineBreak) {
+TEST(SystemHostTest, SystemTextHasNoLineBreak) {
     EXPECT_EQ(systemHost().systemErrorText(ENOENT), "No such file or directory");
     EXPECT_EQ(systemHost().systemErrorText(EISDIR), "Is a directory");
 }

@@ -1,4 +1,4 @@
-#include "win32/cli_fixture.h"
+#include "win32/command_fixture.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@ namespace vantok::testing {
 
 namespace fs = std::filesystem;
 
-void Win32CliTest::SetUp() {
+void Win32CommandTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = fs::temp_directory_path() /
           ("vantok-" + std::string(info->name()) + "-" + std::to_string(GetCurrentProcessId()));
@@ -22,18 +22,18 @@ void Win32CliTest::SetUp() {
     fs::create_directories(dir);
 }
 
-void Win32CliTest::TearDown() {
+void Win32CommandTest::TearDown() {
     std::error_code ignored;
     fs::remove_all(literalPath(dir), ignored);
 }
 
-std::string Win32CliTest::writeContainer(const fs::path& name, std::size_t length) {
+std::string Win32CommandTest::writeContainer(const fs::path& name, std::size_t length) {
     const std::string bytes = makeContainer(risingEnds(length), length);
     writeFile(dir / name, bytes);
     return bytes;
 }
 
-void Win32CliTest::expectPieces(const fs::path& base, const std::string& container,
+void Win32CommandTest::expectPieces(const fs::path& base, const std::string& container,
                                 std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
         const fs::path piece = piecePath(dir, base, k);

@@ -14,7 +14,7 @@
 #include "support/container.h"
 #include "support/files.h"
 #include "support/pieces.h"
-#include "win32/cli_fixture.h"
+#include "win32/command_fixture.h"
 #include "win32/launch.h"
 
 namespace vantok::testing {
@@ -22,14 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(Win32CliTest, NoArgumentWritesNothing) {
+TEST_F(Win32CommandTest, NoArgumentWritesNothing) {
     const Launched result = run("vantok");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitCode, 0U);
 }
 
-TEST_F(Win32CliTest, CutsAQuotedNameWithASpace) {
+TEST_F(Win32CommandTest, CutsAQuotedNameWithASpace) {
     const std::string container = writeContainer("my file.bin");
     const Launched result = run("vantok \"my file.bin\"");
     EXPECT_EQ(result.out, "");
@@ -37,14 +37,14 @@ TEST_F(Win32CliTest, CutsAQuotedNameWithASpace) {
     expectPieces("my file", container);
 }
 
-TEST_F(Win32CliTest, TypedProgramNameIsSkippedWhateverItSays) {
+TEST_F(Win32CommandTest, TypedProgramNameIsSkippedWhateverItSays) {
     const std::string container = writeContainer("a.bin");
     const Launched result = run("\"C:\\some where\\not vantok.exe\"\t a.bin");
     EXPECT_EQ(result.out, "");
     expectPieces("a", container);
 }
 
-TEST_F(Win32CliTest, LinesEndInCrLfInARedirectedFile) {
+TEST_F(Win32CommandTest, LinesEndInCrLfInARedirectedFile) {
     writeFile(dir / "short.bin", std::string(48, 'x'));
     const Launched result = run("vantok missing.bin short.bin");
     EXPECT_EQ(result.out, "catch missing.bin: " + systemText(ERROR_FILE_NOT_FOUND) +
@@ -53,7 +53,7 @@ TEST_F(Win32CliTest, LinesEndInCrLfInARedirectedFile) {
     EXPECT_EQ(result.exitCode, 0U);
 }
 
-TEST_F(Win32CliTest, SplitsTheCommandLineItself) {
+TEST_F(Win32CommandTest, SplitsTheCommandLineItself) {
     // Each name is missing, so the "catch" lines show how the line was split.
     const Launched result = run("vantok \"a b\" c\\\\\\\"d \"\" e\\\\\"f g\" *.none");
     const std::string names[] = {"a b", "c\\\"d", "", "e\\f g", "*.none"};
@@ -70,7 +70,7 @@ TEST_F(Win32CliTest, SplitsTheCommandLineItself) {
     EXPECT_EQ(result.exitCode, 0U);
 }
 
-TEST_F(Win32CliTest, WildcardFindsASizeButTheReadOpensTheNameLiterally) {
+TEST_F(Win32CommandTest, WildcardFindsASizeButTheReadOpensTheNameLiterally) {
     writeContainer("sample.bin");
     const Launched result = run("vantok s*.bin none*.bin");
     EXPECT_EQ(result.out, "catch s*.bin: " + systemText(ERROR_INVALID_NAME) + "\r\n" +
@@ -78,12 +78,12 @@ TEST_F(Win32CliTest, WildcardFindsASizeButTheReadOpensTheNameLiterally) {
     EXPECT_FALSE(fs::exists(dir / "s.000"));
 }
 
-TEST_F(Win32CliTest, DirectoryEntryRecordsNoSize) {
+TEST_F(Win32CommandTest, DirectoryEntryRecordsNoSize) {
     fs::create_directory(dir / "folder.d");
     EXPECT_EQ(run("vantok folder.d").out, "length too short!\r\n");
 }
 
-TEST_F(Win32CliTest, CutsALongFileWhosePiecesLieInItsFirst400Bytes) {
+TEST_F(Win32CommandTest, CutsALongFileWhosePiecesLieInItsFirst400Bytes) {
     const std::string container = makeContainer(risingEnds(400), 70000);
     writeFile(dir / "long.bin", container);
     const Launched result = run("vantok long.bin");
@@ -92,7 +92,7 @@ TEST_F(Win32CliTest, CutsALongFileWhosePiecesLieInItsFirst400Bytes) {
     expectPieces("long", container);
 }
 
-TEST_F(Win32CliTest, PiecesUpToTheLastReachableByteAreCutAsInTheWholeFile) {
+TEST_F(Win32CommandTest, PiecesUpToTheLastReachableByteAreCutAsInTheWholeFile) {
     // 200,000 bytes each: the last piece ends at 65,535, the furthest an
     // offset reaches; in edge.bin it is empty and starts there as well.
     const std::string reach = makeContainer(risingEnds(65535), 200000);
@@ -108,7 +108,7 @@ TEST_F(Win32CliTest, PiecesUpToTheLastReachableByteAreCutAsInTheWholeFile) {
     expectPieces("edge", edge);
 }
 
-TEST_F(Win32CliTest, PieceHeldOpenByAnotherProcessCannotBeCreated) {
+TEST_F(Win32CommandTest, PieceHeldOpenByAnotherProcessCannotBeCreated) {
     const std::string container = writeContainer("held.bin");
     const std::string next = writeContainer("next.bin", 300);
     HANDLE holder =
@@ -124,7 +124,7 @@ TEST_F(Win32CliTest, PieceHeldOpenByAnotherProcessCannotBeCreated) {
     expectPieces("next", next);
 }
 
-TEST_F(Win32CliTest, InputHeldOpenForWritingIsASharingViolation) {
+TEST_F(Win32CommandTest, InputHeldOpenForWritingIsASharingViolation) {
     writeContainer("busy.bin");
     HANDLE holder =
         CreateFileW((dir / "busy.bin").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -136,7 +136,7 @@ TEST_F(Win32CliTest, InputHeldOpenForWritingIsASharingViolation) {
     EXPECT_FALSE(fs::exists(dir / "busy.000"));
 }
 
-TEST_F(Win32CliTest, NonAsciiNameTypedOnTheCommandLineOpensThatFile) {
+TEST_F(Win32CommandTest, NonAsciiNameTypedOnTheCommandLineOpensThatFile) {
     // The line's bytes are in code page 1252, where e-acute is 0xE9.
     ASSERT_EQ(GetACP(), 1252U);
     const std::string container = writeContainer(L"\u00E9.bin");
@@ -146,7 +146,7 @@ TEST_F(Win32CliTest, NonAsciiNameTypedOnTheCommandLineOpensThatFile) {
     expectPieces(L"\u00E9", container);
 }
 
-TEST_F(Win32CliTest, NonAsciiNameIsNotReadAsUtf8) {
+TEST_F(Win32CommandTest, NonAsciiNameIsNotReadAsUtf8) {
     // "\xC3\xA9" in code page 1252 is "A-tilde copyright", two characters;
     // read as UTF-8 the same bytes would be e-acute, another file.
     const std::string wanted = writeContainer(L"\u00C3\u00A9.bin", 400);
@@ -157,12 +157,12 @@ TEST_F(Win32CliTest, NonAsciiNameIsNotReadAsUtf8) {
     EXPECT_FALSE(fs::exists(dir / L"\u00E9.000"));
 }
 
-TEST_F(Win32CliTest, MissingNonAsciiNameIsQuotedAsUtf8) {
+TEST_F(Win32CommandTest, MissingNonAsciiNameIsQuotedAsUtf8) {
     const Launched result = run("vantok caf\xE9.bin");
     EXPECT_EQ(result.out, "catch caf\xC3\xA9.bin: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
 }
 
-TEST_F(Win32CliTest, NonAsciiNameFromAWideParentOpensThatFile) {
+TEST_F(Win32CommandTest, NonAsciiNameFromAWideParentOpensThatFile) {
     // On the ANSI calls too, from the parent's wide command line: e-acute
     // is in code page 1252.
     const std::string container = writeContainer(L"\u00E9.bin");
@@ -172,7 +172,7 @@ TEST_F(Win32CliTest, NonAsciiNameFromAWideParentOpensThatFile) {
     expectPieces(L"\u00E9", container);
 }
 
-TEST_F(Win32CliTest, CharacterOutsideTheAnsiCodePage) {
+TEST_F(Win32CommandTest, CharacterOutsideTheAnsiCodePage) {
     // Omega is not in code page 1252. The wide calls open the file. The
     // ANSI calls take the parent's wide command line, where the system
     // keeps it, and refuse the name rather than give the system its best
@@ -196,7 +196,7 @@ TEST_F(Win32CliTest, CharacterOutsideTheAnsiCodePage) {
 // The companion commands, with a non-ASCII name typed in code page 1252 on
 // each path.
 
-TEST_F(Win32CliTest, JoinThenCutGivesBackThePieces) {
+TEST_F(Win32CommandTest, JoinThenCutGivesBackThePieces) {
     std::vector<std::string> pieces;
     for (std::size_t k = 0; k < 24; ++k) {
         pieces.push_back(std::string(k == 0 ? 50 : k % 5, static_cast<char>('a' + k)));
@@ -218,7 +218,7 @@ TEST_F(Win32CliTest, JoinThenCutGivesBackThePieces) {
     }
 }
 
-TEST_F(Win32CliTest, JoinRefusesAMissingPieceAndWritesNothing) {
+TEST_F(Win32CommandTest, JoinRefusesAMissingPieceAndWritesNothing) {
     const Launched result = launchVantok("vantok-join caf\xE9 out.bin", dir, "vantok-join.exe");
     EXPECT_EQ(result.err,
               "vantok-join: caf\xC3\xA9.000: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
@@ -227,7 +227,7 @@ TEST_F(Win32CliTest, JoinRefusesAMissingPieceAndWritesNothing) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
-TEST_F(Win32CliTest, JoinWritesAnOutputNameOf250Characters) {
+TEST_F(Win32CommandTest, JoinWritesAnOutputNameOf250Characters) {
     // The temporary file beside it has a short name of its own.
     const std::string container = makeContainer(risingEnds(400), 400);
     writeCutPieces(dir, "p", container);
@@ -244,7 +244,7 @@ TEST_F(Win32CliTest, JoinWritesAnOutputNameOf250Characters) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 25);
 }
 
-TEST_F(Win32CliTest, JoinRefusesADirectoryAsOutputEvenWithForce) {
+TEST_F(Win32CommandTest, JoinRefusesADirectoryAsOutputEvenWithForce) {
     writeCutPieces(dir, "p", makeContainer(risingEnds(400), 400));
     fs::create_directory(dir / "out.d");
     writeFile(dir / "out.d" / "kept", "kept");
@@ -257,7 +257,7 @@ TEST_F(Win32CliTest, JoinRefusesADirectoryAsOutputEvenWithForce) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 25);
 }
 
-TEST_F(Win32CliTest, JoinRefusesADirectoryAsAPiece) {
+TEST_F(Win32CommandTest, JoinRefusesADirectoryAsAPiece) {
     writeCutPieces(dir, "p", makeContainer(risingEnds(400), 400));
     fs::remove(dir / "p.005");
     fs::create_directory(dir / "p.005");
@@ -267,7 +267,7 @@ TEST_F(Win32CliTest, JoinRefusesADirectoryAsAPiece) {
     EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
-TEST_F(Win32CliTest, ListShowsAFailureAsVantokPrintsIt) {
+TEST_F(Win32CommandTest, ListShowsAFailureAsVantokPrintsIt) {
     const Launched listed = launchVantok("vantok-list --json caf\xE9.bin", dir, "vantok-list.exe");
     const std::string line = "catch caf\xC3\xA9.bin: " + systemText(ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(listed.out, "{\"file\":\"caf\xC3\xA9.bin\",\"outcome\":\"fails\",\"line\":\"" + line +
@@ -277,7 +277,7 @@ TEST_F(Win32CliTest, ListShowsAFailureAsVantokPrintsIt) {
     EXPECT_TRUE(fs::is_empty(dir));
 }
 
-TEST_F(Win32CliTest, ListShowsTheCutOfANonAsciiName) {
+TEST_F(Win32CommandTest, ListShowsTheCutOfANonAsciiName) {
     const std::string container = writeContainer(L"\u00E9t\u00E9.bin", 400);
     const Launched listed = launchVantok("vantok-list \xE9t\xE9.bin", dir, "vantok-list.exe");
     EXPECT_EQ(listed.exitCode, 0U);
@@ -287,7 +287,7 @@ TEST_F(Win32CliTest, ListShowsTheCutOfANonAsciiName) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
-TEST_F(Win32CliTest, ListReadsALaterArgumentAsTheEarlierOneLeavesIt) {
+TEST_F(Win32CommandTest, ListReadsALaterArgumentAsTheEarlierOneLeavesIt) {
     // good.bin's piece 3 is a container of 300 bytes; .\GOOD.003 names that
     // piece in another spelling and case, which on Windows is the same file.
     writeFile(dir / "good.bin", nestedContainer());
@@ -307,7 +307,7 @@ TEST_F(Win32CliTest, ListReadsALaterArgumentAsTheEarlierOneLeavesIt) {
 }
 
 // The names from a file, NUL-separated, are one run as the same operands are.
-TEST_F(Win32CliTest, ListReadsNamesFromAFileAsOneRun) {
+TEST_F(Win32CommandTest, ListReadsNamesFromAFileAsOneRun) {
     writeContainer("a.bin");
     writeContainer("with space.bin");
     writeFile(dir / "a.003", makeContainer(risingEnds(400), 400));
@@ -328,7 +328,7 @@ TEST_F(Win32CliTest, ListReadsNamesFromAFileAsOneRun) {
     EXPECT_EQ(gone.exitCode, 1U);
 }
 
-TEST_F(Win32CliTest, ListPredictsAPieceNameTooLongForTheFileSystem) {
+TEST_F(Win32CommandTest, ListPredictsAPieceNameTooLongForTheFileSystem) {
     const std::string name(253, 'n');
     writeContainer(name, 400);
     const Launched listed = launchVantok("vantok-list --json " + name, dir, "vantok-list.exe");

@@ -15,7 +15,7 @@
 
 namespace vantok::testing {
 
-class Win32CliTest : public ::testing::Test {
+class Win32CommandTest : public ::testing::Test {
 protected:
     void SetUp() override;
     // Removes the folder by its "\\?\" path, which takes every name as it is:

@@ -1,4 +1,4 @@
-#include "core/fileio/utf8.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
