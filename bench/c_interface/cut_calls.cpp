@@ -54,16 +54,17 @@ int main() {
     double viaCpp = 0;
     for (int round = 0; round < 3; ++round) {
         viaC = std::max(viaC, callsPerSecond([&] {
-            vantok_memory_cut* cut = nullptr;
-            if (vantok_cut_bytes("c.bin", data.data(), data.size(), &cut, nullptr) != VANTOK_OK) {
-                std::abort();
-            }
-            files += cut->file_count;
-            vantok_memory_cut_free(cut);
-        }));
+                            vantok_memory_cut* cut = nullptr;
+                            if (vantok_cut_bytes("c.bin", data.data(), data.size(), &cut,
+                                                 nullptr) != VANTOK_OK) {
+                                std::abort();
+                            }
+                            files += cut->file_count;
+                            vantok_memory_cut_free(cut);
+                        }));
         viaCpp = std::max(viaCpp, callsPerSecond([&] {
-            files += vantok::cutInMemory("c.bin", data, data.size()).files.size();
-        }));
+                              files += vantok::cutInMemory("c.bin", data, data.size()).files.size();
+                          }));
     }
     std::printf("cut of a 32 KiB container in memory, calls per second (best of 3):\n");
     std::printf("  vantok_cut_bytes (C, libvantok.so.1)  %10.0f\n", viaC);

@@ -19,14 +19,14 @@ int main(int argc, char **argv) {
                 vantok_version_number());
         return 2;
     }
-    if (vantok_cut((const char *const *)(argv + 1), (size_t)(argc - 1), &results, &error) != VANTOK_OK) {
+    if (vantok_cut((const char *const *)(argv + 1), (size_t)(argc - 1), &results, &error) !=
+        VANTOK_OK) {
         fprintf(stderr, "cut-c: %s\n", error.text ? error.text : vantok_status_text(error.status));
         vantok_error_clear(&error);
         return 1;
     }
     for (k = 0; k < results->count; ++k)
-        if (results->files[k].line)
-            puts(results->files[k].line);
+        if (results->files[k].line) puts(results->files[k].line);
     vantok_cut_results_free(results);
     return 0;
 }

@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     // The header this was compiled with and the library it linked agree.
     constexpr unsigned built = VANTOK_VERSION_NUMBER;
     if (vantok::version() != built) {
-        std::fprintf(stderr, "cut-cxx: built with vantok %u, linked %u\n", built, vantok::version());
+        std::fprintf(stderr, "cut-cxx: built with vantok %u, linked %u\n", built,
+                     vantok::version());
         return 2;
     }
     // The system's host is also the console's streams: standard output and error.

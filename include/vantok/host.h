@@ -283,7 +283,6 @@ public:
     // The platform's description of an error code, as UTF-8, without a
     // trailing line break; empty when the platform has none.
     virtual std::string systemErrorText(std::uint32_t code) = 0;
-
 };
 
 }  // namespace vantok

@@ -78,7 +78,6 @@ std::string displayName(std::string_view name);
 // does not begin with name is shown whole as terminalText shows it.
 std::string displayFileError(std::string_view name, std::string_view text);
 
-
 // ---------------------------------------------------------------------------
 // The console lines of a run, on a host's streams. A failed write raises
 // nothing; vantok ignores it, and the companion commands ask
@@ -187,7 +186,9 @@ struct BrokenRules {
     bool endsBeforeStart = false;
     bool endsPastEnd = false;
 
-    constexpr bool any() const noexcept { return startsAtOrPastEnd || endsBeforeStart || endsPastEnd; }
+    constexpr bool any() const noexcept {
+        return startsAtOrPastEnd || endsBeforeStart || endsPastEnd;
+    }
     bool operator==(const BrokenRules&) const = default;
 };
 
@@ -201,10 +202,10 @@ constexpr BrokenRules brokenRules(std::size_t start, std::size_t end,
 // One piece of a container, as a dry run finds it.
 struct PieceListing {
     enum class Fate {
-        kWritten,      // created and filled with its bytes
-        kCreatedEmpty, // created, then the cut fails on its entry
-        kNotCreated,   // its file cannot be created: the cut fails there
-        kNotReached,   // after the piece the cut failed on
+        kWritten,       // created and filled with its bytes
+        kCreatedEmpty,  // created, then the cut fails on its entry
+        kNotCreated,    // its file cannot be created: the cut fails there
+        kNotReached,    // after the piece the cut failed on
     };
 
     std::string name;  // its file's name
@@ -295,7 +296,7 @@ protected:
 // is raised while a "catch " line is formed; a run that ends is vantok's
 // status 0.
 void runArguments(Host& host, Console& console, std::span<const std::string> args,
-                 CutObserver* observer = nullptr);
+                  CutObserver* observer = nullptr);
 
 // A dry run of vantok over files on host, one listing after another, in
 // order: each file handled exactly as vantok handles it, with nothing
@@ -420,6 +421,7 @@ std::vector<CutInMemory> cutInMemory(std::span<const MemoryFile> files,
 
 // The container that vantok-join BASE OUTPUT makes of pieces, piece k
 // being BASE's piece file k. Raises what joinFiles raises.
-std::string joinInMemory(const std::string& base, std::span<const std::string_view, kPieceCount> pieces);
+std::string joinInMemory(const std::string& base,
+                         std::span<const std::string_view, kPieceCount> pieces);
 
 }  // namespace vantok

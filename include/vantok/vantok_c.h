@@ -77,7 +77,8 @@ typedef struct vantok_error {
     char *text;
 } vantok_error;
 
-#define VANTOK_ERROR_INIT {VANTOK_OK, 0, NULL}
+#define VANTOK_ERROR_INIT \
+  { VANTOK_OK, 0, NULL }
 
 /* Frees error's text and sets it back to VANTOK_ERROR_INIT. */
 VANTOK_C_API void vantok_error_clear(vantok_error *error);

@@ -60,9 +60,9 @@ vantok_fate fateOf(vantok::PieceListing::Fate fate) noexcept {
 
 // The count names of names; a null entry is the caller's mistake.
 bool namesGiven(const char* const* names, std::size_t count) noexcept {
-    return count == 0 || (names != nullptr && std::all_of(names, names + count, [](const char* name) {
-                              return name != nullptr;
-                          }));
+    return count == 0 ||
+           (names != nullptr &&
+            std::all_of(names, names + count, [](const char* name) { return name != nullptr; }));
 }
 
 vantok_status invalid(vantok_error* error, std::string_view what) noexcept {
@@ -163,8 +163,8 @@ struct Listings : vantok_listings {
 struct MemoryCut : vantok_memory_cut {
     explicit MemoryCut(vantok::CutInMemory found) : vantok_memory_cut{}, cut(std::move(found)) {
         for (const auto& [name, bytes] : cut.files) {
-            items.push_back({name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                             bytes.size()});
+            items.push_back(
+                {name.c_str(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
         }
         line = textOrNull(cut.line);
         file_count = items.size();

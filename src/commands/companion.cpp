@@ -20,9 +20,8 @@ int companionMain(int argc, char** argv, const CompanionCommand& command) noexce
 
 int runCompanion(Host& host, Console& console, std::span<const std::string> args,
                  const CompanionCommand& command) {
-    ParsedArguments parsed = parseArguments(args.empty() ? args : args.subspan(1),
-                                            command.options, command.fewestOperands,
-                                            command.mostOperands);
+    ParsedArguments parsed = parseArguments(args.empty() ? args : args.subspan(1), command.options,
+                                            command.fewestOperands, command.mostOperands);
     if (parsed.request == ParsedArguments::Request::kRun && command.usageProblem != nullptr) {
         parsed.error = command.usageProblem(parsed);
         if (!parsed.error.empty()) {
@@ -36,7 +35,8 @@ int runCompanion(Host& host, Console& console, std::span<const std::string> args
                               parsed.error + " (see '" + std::string(command.name) + " --help')");
             return 2;
         case ParsedArguments::Request::kHelp:
-            console.printLine("Usage: " + std::string(command.name) + " " + std::string(command.synopsis));
+            console.printLine("Usage: " + std::string(command.name) + " " +
+                              std::string(command.synopsis));
             // The console turns each line feed into the host's line end.
             console.printLine(command.help);
             break;

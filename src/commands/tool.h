@@ -47,7 +47,8 @@ template <typename Command>
 int runTool(int argc, char** argv, Command command) noexcept {
     prepareProcess();
     const std::unique_ptr<Host> host = makeProcessHost();
-    return runTool(*host, [argc, argv] { return processArguments(argc, argv); }, command);
+    return runTool(
+        *host, [argc, argv] { return processArguments(argc, argv); }, command);
 }
 
 }  // namespace vantok

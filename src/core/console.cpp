@@ -62,8 +62,8 @@ void Console::flushOutput() noexcept {
 
 bool Console::writeBinaryOutput(std::span<const std::byte> bytes) noexcept {
     flushOutput();
-    failed_ = !streams_.writeStandardOutput(std::string_view(
-                  reinterpret_cast<const char*>(bytes.data()), bytes.size())) ||
+    failed_ = !streams_.writeStandardOutput(
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) ||
               failed_;
     return !failed_;
 }

@@ -48,10 +48,9 @@ void raiseFileError(Host& host, std::string_view name, std::uint32_t code) {
 }
 
 void raiseUnflushedFolder(Host& host, std::string_view path, std::uint32_t code) {
-    raiseFileReason(path,
-                    "rebuilt, but its folder could not be flushed to disk: " +
-                        host.systemErrorText(code),
-                    code);
+    raiseFileReason(
+        path, "rebuilt, but its folder could not be flushed to disk: " + host.systemErrorText(code),
+        code);
 }
 
 void raiseFlaggedFolder(std::string_view path, bool immutable, std::uint32_t code) {

@@ -23,9 +23,9 @@ namespace vantok {
 // The bounds check sites. Each number identifies one check and never
 // depends on the input.
 enum BoundsCheck : std::uint32_t {
-    kCheckArgumentList = 7,  // the argument list holds the program name
-    kCheckBaseName = 20,     // the argument, which names the pieces, is not empty
-    kCheckTableEntry = 23,   // both bytes of a table entry lie inside the data
+    kCheckArgumentList = 7,      // the argument list holds the program name
+    kCheckBaseName = 20,         // the argument, which names the pieces, is not empty
+    kCheckTableEntry = 23,       // both bytes of a table entry lie inside the data
     kCheckPieceInsideData = 28,  // the piece lies inside the data (pieceLiesInside)
 };
 

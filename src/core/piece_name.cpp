@@ -29,7 +29,8 @@ std::optional<std::size_t> pieceIndexIn(std::string_view name) noexcept {
     constexpr std::string_view kDigits = "0123456789abcdef";
     std::size_t index = 0;
     for (const char digit : suffix.substr(1)) {
-        const char lower = digit >= 'A' && digit <= 'F' ? static_cast<char>(digit - 'A' + 'a') : digit;
+        const char lower =
+            digit >= 'A' && digit <= 'F' ? static_cast<char>(digit - 'A' + 'a') : digit;
         const std::size_t value = kDigits.find(lower);
         if (value == std::string_view::npos) {
             return std::nullopt;

@@ -14,7 +14,8 @@ namespace vantok::system {
 
 class SystemHost final : public Host {
 public:
-    SystemHost(TemporaryFileWatch* watch, std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept;
+    SystemHost(TemporaryFileWatch* watch,
+               std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept;
     SystemHost(const SystemHost&) = delete;
     SystemHost& operator=(const SystemHost&) = delete;
     ~SystemHost() override;

@@ -10,7 +10,7 @@
 namespace vantok {
 
 void runArguments(Host& host, Console& console, std::span<const std::string> args,
-                 CutObserver* observer) {
+                  CutObserver* observer) {
     if (args.empty()) {
         raiseBoundsError(kCheckArgumentList);
     }

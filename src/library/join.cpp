@@ -107,8 +107,7 @@ void joinFiles(Host& host, Console& console, const std::string& base, const std:
     }
     const OutputTarget target =
         showingName(output, [&] { return host.checkOutput(output, mayReplace); });
-    showingName(target.path,
-                [&] { host.writeFileSafely(target.path, container, mayReplace); });
+    showingName(target.path, [&] { host.writeFileSafely(target.path, container, mayReplace); });
 }
 
 }  // namespace vantok

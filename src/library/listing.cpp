@@ -205,9 +205,9 @@ std::uint64_t unusedBytes(const Listing& listing) {
 }  // namespace
 
 std::size_t Listing::writtenCount() const noexcept {
-    return static_cast<std::size_t>(std::count_if(pieces.begin(), pieces.end(), [](const auto& piece) {
-        return piece.fate == PieceListing::Fate::kWritten;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        pieces.begin(), pieces.end(),
+        [](const auto& piece) { return piece.fate == PieceListing::Fate::kWritten; }));
 }
 
 const PieceListing* Listing::failing() const noexcept {
@@ -272,7 +272,8 @@ std::optional<std::size_t> ListingRun::Run::creatorOf(const FileIdentity& base,
     }
     const auto earlier = earlierCreators_.find(base);
     if (earlier != earlierCreators_.end()) {
-        for (auto creator = earlier->second.rbegin(); creator != earlier->second.rend(); ++creator) {
+        for (auto creator = earlier->second.rbegin(); creator != earlier->second.rend();
+             ++creator) {
             if (creator->count > index) {
                 return creator->file;
             }

@@ -238,8 +238,7 @@ public:
         if (PyObject_GetBuffer(value.ptr(), &view_, PyBUF_SIMPLE) != 0) {
             if (PyErr_ExceptionMatches(PyExc_TypeError) != 0) {
                 PyErr_Clear();
-                throw py::type_error(what + " must be a bytes-like object, not " +
-                                     typeName(value));
+                throw py::type_error(what + " must be a bytes-like object, not " + typeName(value));
             }
             throw py::error_already_set();
         }
@@ -275,8 +274,8 @@ std::uint64_t fileSize(const py::object& size, std::string_view data, const std:
         throw py::value_error(function + ": size " + py::str(size).cast<std::string>() +
                               " is too large: a file holds at most 2**64 - 1 bytes");
     }
-    const std::uint64_t needed = given < vantok::kContainerReadLimit ? given
-                                                                       : vantok::kContainerReadLimit;
+    const std::uint64_t needed =
+        given < vantok::kContainerReadLimit ? given : vantok::kContainerReadLimit;
     if (data.size() < needed) {
         throw py::value_error(function +
                               ": data must begin a file of that size, up to READ_LIMIT bytes");
@@ -348,8 +347,7 @@ public:
             py::arg("entries") = tupleOf(listing.entries, [](auto end) { return py::int_(end); }),
             py::arg("pieces") =
                 tupleOf(listing.pieces, [this](const auto& one) { return piece(one); }),
-            py::arg("unused") =
-                cut ? py::object(py::int_(listing.unused)) : py::object(py::none()),
+            py::arg("unused") = cut ? py::object(py::int_(listing.unused)) : py::object(py::none()),
             py::arg("errno") = errnoOf(listing.errorCode));
     }
 
@@ -511,16 +509,16 @@ py::list cutFiles(const py::args& paths) {
 // A batch of vantok.cut_iter: the package's CutResult for each file.
 py::list cutBatch(CutStream& stream, const py::iterable& paths) {
     const py::object resultClass = py::module_::import("vantok._listing").attr("CutResult");
-    return stream.cut(paths, "vantok.cut_iter",
-                      [&](py::list& results, const std::string& name,
-                          const vantok::CutOutcome& cut) {
-                          results.append(resultClass(
-                              py::arg("file") = decoded(name),
-                              py::arg("outcome") = wordOf(vantok::outcomeText(cut.outcome)),
-                              py::arg("line") = noneOr(cut.line, decoded),
-                              py::arg("pieces_written") = cut.piecesWritten,
-                              py::arg("errno") = errnoOf(cut.errorCode)));
-                      });
+    return stream.cut(
+        paths, "vantok.cut_iter",
+        [&](py::list& results, const std::string& name, const vantok::CutOutcome& cut) {
+            results.append(
+                resultClass(py::arg("file") = decoded(name),
+                            py::arg("outcome") = wordOf(vantok::outcomeText(cut.outcome)),
+                            py::arg("line") = noneOr(cut.line, decoded),
+                            py::arg("pieces_written") = cut.piecesWritten,
+                            py::arg("errno") = errnoOf(cut.errorCode)));
+        });
 }
 
 // A join's refusal as the package's JoinError(text, errno, strerror,
@@ -531,9 +529,10 @@ py::list cutBatch(CutStream& stream, const py::iterable& paths) {
     const py::object joinError = py::module_::import("vantok._errors").attr("JoinError");
     py::object instance;
     if (const auto* exists = dynamic_cast<const vantok::OutputExistsError*>(&error)) {
-        instance = joinError(
-            decoded(vantok::displayName(exists->file()) + " already exists (force=True replaces it)"),
-            errnoOf(exists->errorCode()), py::str("already exists"), decoded(exists->file()));
+        instance = joinError(decoded(vantok::displayName(exists->file()) +
+                                     " already exists (force=True replaces it)"),
+                             errnoOf(exists->errorCode()), py::str("already exists"),
+                             decoded(exists->file()));
     } else if (const auto* fileError = dynamic_cast<const vantok::FileException*>(&error)) {
         instance = joinError(decoded(fileError->msg()), errnoOf(fileError->errorCode()),
                              decoded(fileError->reason()), decoded(fileError->file()));
@@ -562,8 +561,8 @@ auto joinCall(Work work) -> decltype(work()) {
 // them at a time.
 void writeWhole(const py::object& stream, const std::string& bytes) {
     const py::object write = stream.attr("write");
-    const py::memoryview view = py::memoryview::from_memory(bytes.data(),
-                                                            static_cast<Py_ssize_t>(bytes.size()));
+    const py::memoryview view =
+        py::memoryview::from_memory(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const py::object count = write(view[py::slice(static_cast<Py_ssize_t>(done),
@@ -575,7 +574,8 @@ void writeWhole(const py::object& stream, const std::string& bytes) {
     }
 }
 
-void joinFiles(const py::object& baseValue, const py::object& outputValue, const py::object& force) {
+void joinFiles(const py::object& baseValue, const py::object& outputValue,
+               const py::object& force) {
     const std::string base = nameBytes(baseValue, "vantok.join: base");
     const std::string output = nameBytes(outputValue, "vantok.join: output");
     // Any truth value, as os functions take their flags.
@@ -742,8 +742,9 @@ py::bytes joinBytes(const py::object& piecesValue, const py::object& baseValue) 
         throw py::error_already_set();
     }
     if (PySequence_Fast_GET_SIZE(sequence.ptr()) != static_cast<Py_ssize_t>(vantok::kPieceCount)) {
-        throw py::value_error("vantok.join_bytes: pieces must be a sequence of the 24 pieces, not " +
-                             std::to_string(PySequence_Fast_GET_SIZE(sequence.ptr())));
+        throw py::value_error(
+            "vantok.join_bytes: pieces must be a sequence of the 24 pieces, not " +
+            std::to_string(PySequence_Fast_GET_SIZE(sequence.ptr())));
     }
     std::vector<std::unique_ptr<HeldBytes>> held;
     std::array<std::string_view, vantok::kPieceCount> pieces;
@@ -776,7 +777,8 @@ PYBIND11_MODULE(_vantok, module) {
     module.attr("READ_LIMIT") = vantok::kContainerReadLimit;
 
     errorTexts = vantok::loadSystemErrorTexts();
-    mainThread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    mainThread =
+        py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
     module.def("list", &listFiles, "vantok.list's run.");
     module.def("cut", &cutFiles, "vantok.cut's run.");

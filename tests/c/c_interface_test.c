@@ -279,12 +279,9 @@ typedef struct join_case {
 } join_case;
 
 static const join_case joins[] = {
-    {"a", "out.bin", 0, VANTOK_OK, 0},
-    {"a", "out.bin", 0, VANTOK_REFUSED, EEXIST},
-    {"a", "out.bin", 1, VANTOK_OK, 0},
-    {"p", "p-out.bin", 0, VANTOK_SYSTEM_ERROR, ENOENT},
-    {"a\xff", "x.bin", 0, VANTOK_REFUSED, 0},
-    {"a", "a.005/x.bin", 0, VANTOK_SYSTEM_ERROR, ENOTDIR},
+    {"a", "out.bin", 0, VANTOK_OK, 0},        {"a", "out.bin", 0, VANTOK_REFUSED, EEXIST},
+    {"a", "out.bin", 1, VANTOK_OK, 0},        {"p", "p-out.bin", 0, VANTOK_SYSTEM_ERROR, ENOENT},
+    {"a\xff", "x.bin", 0, VANTOK_REFUSED, 0}, {"a", "a.005/x.bin", 0, VANTOK_SYSTEM_ERROR, ENOTDIR},
 };
 
 static void test_join(const char *command) {
@@ -362,8 +359,8 @@ static void test_in_memory(const char *command) {
         pieces[p] = read_file(at(library_folder, piece_name("a", p)));
         data[p] = pieces[p].data;
         sizes[p] = pieces[p].size;
-        write_file(at(command_folder, piece_name("t", p)), p == 0 ? (const unsigned char *)"short"
-                                                                  : pieces[p].data,
+        write_file(at(command_folder, piece_name("t", p)),
+                   p == 0 ? (const unsigned char *)"short" : pieces[p].data,
                    p == 0 ? 5 : pieces[p].size);
     }
     unsigned char *joined = NULL;

@@ -112,8 +112,7 @@ protected:
 
 TEST_F(JoinOnFuse, WritesWholeRefusesAnExistingOutputAndLeavesNothing) {
     const fs::path mnt = dir / "mnt";
-    const std::string container =
-        writeCutPieces(mnt, "p", makeContainer(risingEnds(300), 300));
+    const std::string container = writeCutPieces(mnt, "p", makeContainer(risingEnds(300), 300));
     RunOptions options;
     options.directory = mnt;
     const RunResult created = runCommand(joinBinary(), {"p", "out.bin"}, options);

@@ -113,8 +113,7 @@ TEST_F(JoinOutputTest, TemporaryFileThatCannotBeRemovedIsNamed) {
         std::vector<std::string> extra = {"-e", "inject=renameat:error=EIO", "-e",
                                           "inject=unlinkat:error=EPERM"};
         if (!unnamed) {
-            extra.insert(extra.end(),
-                         {"-e", withoutUnnamedFiles({"--force", "p", "sub/old.bin"})});
+            extra.insert(extra.end(), {"-e", withoutUnnamedFiles({"--force", "p", "sub/old.bin"})});
             writeFile(dir / "sub" / "old.bin", "old");
         }
         const RunResult result = traced({"--force", "p", "sub/old.bin"}, extra);
@@ -184,8 +183,7 @@ TEST_F(JoinFlaggedFolder, AppendOnlyRefusesTheReplaceBeforeMakingAnything) {
         std::vector<TracedCall> calls;
         const RunResult result =
             traced({"--force", "p", "ap/out.bin"},
-                   unnamed ? std::vector<std::string>{}
-                           : std::vector<std::string>{"-e", noUnnamed},
+                   unnamed ? std::vector<std::string>{} : std::vector<std::string>{"-e", noUnnamed},
                    &calls);
         EXPECT_EQ(result.err, "vantok-join: ap/out.bin: " + kAppendOnly + "\n");
         EXPECT_EQ(result.exitStatus, 1);

@@ -203,13 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }
                     writeFile(dir / "p.017", std::string(65536 - others, 'z'));
                 }},
-        Refusal{"PieceOfAGibibyteIsReadOnlyToTheExcess",
-                {"p", "out.bin"},
-                "vantok-join: the pieces hold more than the 65535 bytes that 16-bit offsets "
-                "reach\n",
-                // Sparse, and read no further than one byte past the total.
-                [](const fs::path& dir) { fs::resize_file(dir / "p.005", std::uintmax_t{1} << 30U); },
-                std::nullopt},
+        Refusal{
+            "PieceOfAGibibyteIsReadOnlyToTheExcess",
+            {"p", "out.bin"},
+            "vantok-join: the pieces hold more than the 65535 bytes that 16-bit offsets "
+            "reach\n",
+            // Sparse, and read no further than one byte past the total.
+            [](const fs::path& dir) { fs::resize_file(dir / "p.005", std::uintmax_t{1} << 30U); },
+            std::nullopt},
         Refusal{"OutputExists",
                 {"p", "old.bin"},
                 "vantok-join: old.bin already exists (--force replaces it)\n",

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // operands: a file that an earlier one's pieces overwrite is seen, from a
 // list file and from standard input alike.
 TEST_F(ListTest, NamesFromAFileAreOneRunAsOperandsAre) {
-    const std::vector<std::string> names = {"a.bin", "a.dat", "sub dir/x.bin", "a.003",
+    const std::vector<std::string> names = {"a.bin",     "a.dat",         "sub dir/x.bin", "a.003",
                                             "-dash.bin", "new\nline.bin", "a.000"};
     for (const std::string& name : names) {
         fs::create_directories((dir / name).parent_path());

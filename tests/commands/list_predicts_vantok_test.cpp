@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         Agreement{"MissingFile", "missing.bin", [](const fs::path&) {}, "fails",
                   "catch missing.bin: No such file or directory", false},
         Agreement{"Directory", "dir.d",
-                  [](const fs::path& dir) { makeFilledFolder(dir / "dir.d"); },
-                  "fails", "catch dir.d: Is a directory"},
+                  [](const fs::path& dir) { makeFilledFolder(dir / "dir.d"); }, "fails",
+                  "catch dir.d: Is a directory"},
         Agreement{"NameNotUtf8", "\xE9.bin",
                   [](const fs::path& dir) {
                       writeFile(dir / "\xE9.bin", makeContainer(risingEnds(300), 300));
@@ -282,13 +282,13 @@ TEST(ListLinkedPieces, CollideWithTheFileTheyLandOn) {
         ASSERT_TRUE(std::getline(records, first) && std::getline(records, second));
         EXPECT_FALSE(json::parse(first).contains("overwrites")) << first;
         const json listing = json::parse(second);
-        const std::vector<std::string> expected =
-            order[1] == "a.bin" ? std::vector<std::string>{"a.003", "a.009"}
-                                : std::vector<std::string>{"b.005", "b.007"};
+        const std::vector<std::string> expected = order[1] == "a.bin"
+                                                      ? std::vector<std::string>{"a.003", "a.009"}
+                                                      : std::vector<std::string>{"b.005", "b.007"};
         EXPECT_EQ(listing["overwrites"], expected) << second;
         for (const json& piece : listing["pieces"]) {
-            const bool collides = std::find(expected.begin(), expected.end(), piece["name"]) !=
-                                  expected.end();
+            const bool collides =
+                std::find(expected.begin(), expected.end(), piece["name"]) != expected.end();
             EXPECT_EQ(piece.contains("overwrites"), collides) << piece;
             if (collides) {
                 EXPECT_EQ(piece["overwrites"], order[0]) << piece;

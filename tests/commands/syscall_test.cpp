@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 // The calls traced while vantok ran, from the first one that names `from`
 // (from its start when `from` is empty).
-std::vector<TracedCall> tracedCalls(const std::vector<std::string>& args,
-                                    const std::string& from,
+std::vector<TracedCall> tracedCalls(const std::vector<std::string>& args, const std::string& from,
                                     StandardOutput output = StandardOutput::kCaptured,
                                     std::vector<std::string> environment = {"LC_ALL=C"}) {
     const TempDir dir;
@@ -33,9 +32,9 @@ std::vector<TracedCall> tracedCalls(const std::vector<std::string>& args,
     std::vector<TracedCall> calls;
     bool started = false;
     for (const TracedCall& call : readTrace(log)) {
-        started = started ||
-                  (call.name != "execve" &&
-                   (from.empty() || call.line.find('"' + from + '"') != std::string::npos));
+        started =
+            started || (call.name != "execve" &&
+                        (from.empty() || call.line.find('"' + from + '"') != std::string::npos));
         if (started) {
             calls.push_back(call);
         }
@@ -161,8 +160,8 @@ TEST_F(SyscallTest, StandardOutputIsWrittenOnceAtExitWhenNotATerminal) {
 }
 
 TEST_F(SyscallTest, TerminalGetsEachLineAtOnce) {
-    const std::vector<TracedCall> calls =
-        tracedCalls({"missing-a", "missing-b", "missing-c"}, "missing-a", StandardOutput::kTerminal);
+    const std::vector<TracedCall> calls = tracedCalls({"missing-a", "missing-b", "missing-c"},
+                                                      "missing-a", StandardOutput::kTerminal);
     std::vector<std::string> expected;
     for (const TracedCall& call : calls) {
         if (call.name == "write" || call.name == "newfstatat") {

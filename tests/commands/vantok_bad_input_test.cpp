@@ -72,13 +72,14 @@ void noFileStartsWith(const TempDir& dir, const std::string& prefix) {
 
 // A refused name must not be touched, although a sound container has it.
 BadInput refusedName(const char* title, const std::string& name) {
-    return {title,
-            {name},
-            "catch 4invalid UTF-8 sequence\n",
-            [name](const TempDir& dir) {
-                writeFile(dir / name, makeContainer(risingEnds(300), 300));
-            },
-            [name](const TempDir& dir) { noFileStartsWith(dir, name.substr(0, name.find('.')) + ".0"); }};
+    return {
+        title,
+        {name},
+        "catch 4invalid UTF-8 sequence\n",
+        [name](const TempDir& dir) { writeFile(dir / name, makeContainer(risingEnds(300), 300)); },
+        [name](const TempDir& dir) {
+            noFileStartsWith(dir, name.substr(0, name.find('.')) + ".0");
+        }};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--help", "-"},
                  "catch --help: No such file or directory\ncatch -: No such file or directory\n"},
         BadInput{"EmptyArgument", {""}, "catch : No such file or directory\n"},
-        refusedName("LoneLatin1Byte", "\xE9.bin"),
-        refusedName("OverlongSlash", "\xC0\xAF.bin"),
+        refusedName("LoneLatin1Byte", "\xE9.bin"), refusedName("OverlongSlash", "\xC0\xAF.bin"),
         refusedName("EncodedSurrogate", "\xED\xA0\x80.bin"),
         refusedName("TruncatedSequence", "ok\xE2\x82.bin"),
         BadInput{"PercentSignsArePrintedAsTheyAre",

@@ -112,8 +112,12 @@ TEST_F(VantokTest, PieceNamesComeFromTheArgumentBeforeItsFirstDot) {
     fs::create_directory(dir / "old.dir");
     fs::create_directory(dir / "sub");
     const std::vector<Case> cases = {
-        {"a.b.c", "a"},        {"data", "data"},         {".hidden", ""},
-        {"old.dir/file.bin", "old"}, {"sub/x.bin", "sub/x"}, {"%s%n%x.bin", "%s%n%x"},
+        {"a.b.c", "a"},
+        {"data", "data"},
+        {".hidden", ""},
+        {"old.dir/file.bin", "old"},
+        {"sub/x.bin", "sub/x"},
+        {"%s%n%x.bin", "%s%n%x"},
         {"caf\xC3\xA9 \xF0\x9F\x98\x80.bin", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
     };
     for (const Case& c : cases) {

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     // The raw bytes as a command line (up to a zero byte, as the host has it).
-    const std::vector<std::string> raw = vantok::splitCommandLine(input.substr(0, input.find('\0')));
+    const std::vector<std::string> raw =
+        vantok::splitCommandLine(input.substr(0, input.find('\0')));
     for (const std::string& arg : raw) {
         require(arg.find('\0') == std::string::npos, "no zero byte in an argument");
     }

@@ -12,17 +12,15 @@
 
 #include "library/join.h"
 #include "library/listing.h"
-#include "vantok/vantok.h"
 #include "support/container.h"
-#include "vantok/memory_host.h"
 #include "support/require.h"
+#include "vantok/memory_host.h"
+#include "vantok/vantok.h"
 
 using vantok::testing::entry;
 using vantok::testing::require;
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string container(reinterpret_cast<const char*>(data), size);
@@ -48,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "every listed piece is written with its bytes");
             ++expectedFiles;
         } else if (piece.fate == vantok::PieceListing::Fate::kCreatedEmpty) {
-            require(found != files.end() && found->second.empty(), "the failing piece is left empty");
+            require(found != files.end() && found->second.empty(),
+                    "the failing piece is left empty");
             ++expectedFiles;
         }
-        require(piece.breaks == vantok::brokenRules(piece.start, piece.end,
-                                                   std::min(container.size(), vantok::kContainerReadLimit)),
+        require(piece.breaks ==
+                    vantok::brokenRules(piece.start, piece.end,
+                                        std::min(container.size(), vantok::kContainerReadLimit)),
                 "every entry's broken rules are the cut's");
     }
     require(files.size() == expectedFiles, "vantok writes no piece the listing leaves out");

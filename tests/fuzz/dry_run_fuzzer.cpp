@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "vantok/vantok.h"
-#include "vantok/memory_host.h"
 #include "support/require.h"
+#include "vantok/memory_host.h"
+#include "vantok/vantok.h"
 
 using vantok::testing::require;
 
@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::string> overwrites;
         std::copy_if(names.begin(), names.end(), std::back_inserter(overwrites),
                      [&](const std::string& name) { return writers.contains(name); });
-        require(listing.overwrittenNames() == overwrites, "overwrites names the pieces written before");
+        require(listing.overwrittenNames() == overwrites,
+                "overwrites names the pieces written before");
         for (const vantok::PieceListing& piece : listing.pieces) {
             const auto writer = writers.find(piece.name);
             if (piece.overwrites) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "vantok/vantok.h"
 #include "support/container.h"
-#include "vantok/memory_host.h"
 #include "support/require.h"
+#include "vantok/memory_host.h"
+#include "vantok/vantok.h"
 
 using vantok::testing::require;
 
@@ -36,8 +36,9 @@ Outcome expectedOutcome(const std::string& input) {
     }
     std::size_t start = 0;
     for (std::size_t k = 0; k < 24; ++k) {
-        const std::size_t end = static_cast<unsigned char>(input[2 * k]) |
-                                (static_cast<std::size_t>(static_cast<unsigned char>(input[2 * k + 1])) << 8U);
+        const std::size_t end =
+            static_cast<unsigned char>(input[2 * k]) |
+            (static_cast<std::size_t>(static_cast<unsigned char>(input[2 * k + 1])) << 8U);
         if (start >= size || end < start || end > size) {
             outcome.failedPieceCreated = true;
             outcome.line = "catch ArrayBoundsError vantok(28)\n";

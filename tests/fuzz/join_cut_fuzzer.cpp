@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "core/exception.h"
 #include "library/join.h"
 #include "library/listing.h"
-#include "vantok/vantok.h"
-#include "core/exception.h"
 #include "support/container.h"
-#include "vantok/memory_host.h"
 #include "support/require.h"
+#include "vantok/memory_host.h"
+#include "vantok/vantok.h"
 
 using vantok::testing::require;
 

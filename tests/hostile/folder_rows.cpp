@@ -91,8 +91,7 @@ std::vector<Row> folderRows() {
                        kUnchanged}}},
         {.name = "ImmutableFolderRefusesTheJoin",
          .tool = Tool::kJoin,
-         .setUp = {pieces("g", kSound), flagTakingFileSystem("im"),
-                   flagged("im", FS_IMMUTABLE_FL)},
+         .setUp = {pieces("g", kSound), flagTakingFileSystem("im"), flagged("im", FS_IMMUTABLE_FL)},
          .args = {"g", "im/out.bin"},
          .outcomes = {{joinRefuses("im/out.bin: its folder is immutable (no file in it may be "
                                    "added, renamed or removed)"),

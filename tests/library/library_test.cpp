@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/container.h"
-#include "support/in_process.h"
 #include "support/files.h"
+#include "support/in_process.h"
 #include "support/temp_dir.h"
 #include "vantok/memory_host.h"
 #include "vantok/vantok.h"
@@ -24,7 +24,6 @@ using vantok::testing::KeptStreams;
 using vantok::testing::makeContainer;
 using vantok::testing::risingEnds;
 using vantok::testing::slice;
-
 
 TEST(LibraryTest, CutsListsAndJoinsInMemory) {
     const std::string container = makeContainer(risingEnds(700), 800);
@@ -40,7 +39,8 @@ TEST(LibraryTest, CutsListsAndJoinsInMemory) {
     EXPECT_EQ(vantok::joinInMemory("d/a", pieces), container.substr(0, 700));
 
     const std::string record = vantok::listInMemory("d/a.b.bin", container, container.size());
-    EXPECT_TRUE(record.starts_with(R"({"file":"d/a.b.bin","size":800,"outcome":"cut","line":null,)"))
+    EXPECT_TRUE(
+        record.starts_with(R"({"file":"d/a.b.bin","size":800,"outcome":"cut","line":null,)"))
         << record;
     EXPECT_NE(record.find(R"("unused":100)"), std::string::npos) << record;
 
@@ -152,7 +152,8 @@ TEST(LibraryTest, RunsOnTheSystemsFilesWithItsOwnConsole) {
                           false);
         ADD_FAILURE() << "replaced an existing output";
     } catch (const vantok::Exception& error) {
-        EXPECT_EQ(error.displayText(), (dir / "j.bin").string() + " already exists (--force replaces it)");
+        EXPECT_EQ(error.displayText(),
+                  (dir / "j.bin").string() + " already exists (--force replaces it)");
     }
 }
 

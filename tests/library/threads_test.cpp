@@ -23,7 +23,6 @@ namespace {
 using testing::KeptStreams;
 using testing::TempDir;
 
-
 constexpr std::size_t kThreads = 4;
 constexpr std::size_t kContainers = 40;
 
@@ -114,7 +113,8 @@ TEST(ThreadsTest, ThreadsOnTheirOwnHostsDoWhatSerialRunsDo) {
     std::array<Results, kThreads> results;
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] { results[t] = runAll(names[t], dir / ("thread" + std::to_string(t))); });
+        threads.emplace_back(
+            [&, t] { results[t] = runAll(names[t], dir / ("thread" + std::to_string(t))); });
     }
     for (std::thread& thread : threads) {
         thread.join();

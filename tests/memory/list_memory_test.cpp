@@ -9,8 +9,8 @@
 
 #include "library/listing.h"
 #include "support/container.h"
-#include "vantok/vantok.h"
 #include "vantok/memory_host.h"
+#include "vantok/vantok.h"
 
 namespace vantok {
 namespace {

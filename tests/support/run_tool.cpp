@@ -742,8 +742,8 @@ bool holdsMountsToLookInto(const std::vector<PreparedMount>& mounts) {
 std::string reachableCopy(const std::string& binary, const TempDir& captures) {
     const fs::path copy = captures / fs::path(binary).filename();
     fs::copy_file(binary, copy);
-    fs::permissions(captures.path(), fs::perms::owner_all | fs::perms::group_exec |
-                                         fs::perms::others_exec);
+    fs::permissions(captures.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     return copy.string();
 }
 

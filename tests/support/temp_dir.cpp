@@ -57,8 +57,8 @@ std::optional<std::string> sizeAndHash(const std::filesystem::path& path) {
         end = end > data ? end : size;
         hash.add(reinterpret_cast<const char*>(&data), sizeof data);
         for (at = data; whole && at < end;) {
-            const auto wanted = static_cast<std::size_t>(
-                std::min(end - at, static_cast<off_t>(block.size())));
+            const auto wanted =
+                static_cast<std::size_t>(std::min(end - at, static_cast<off_t>(block.size())));
             const ssize_t got = ::pread(fd, block.data(), wanted, at);
             whole = got > 0;
             if (whole) {

@@ -28,6 +28,5 @@ TEST(ExceptionTest, ErrorValuesAreStandardExceptions) {
     EXPECT_TRUE(caught);
 }
 
-
 }  // namespace
 }  // namespace vantok

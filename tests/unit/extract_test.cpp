@@ -45,7 +45,6 @@ TEST(ExtractTest, TableCutShortByTheDataIsTag23) {
     EXPECT_FALSE(std::filesystem::exists(dir / "none.000"));
 }
 
-
 TEST(ExtractTest, EmptyArgumentIsTag20) {
     const std::vector<std::byte> data(100, std::byte{0});
     EXPECT_EQ(boundsTag([&] {
@@ -55,7 +54,6 @@ TEST(ExtractTest, EmptyArgumentIsTag20) {
               }),
               20U);
 }
-
 
 }  // namespace
 }  // namespace vantok

@@ -22,7 +22,6 @@ TEST(OffsetTableTest, EntriesAreLittleEndian) {
     EXPECT_EQ(boundsTag([&] { table.entry(2); }), 23U);
 }
 
-
 // The three rules, each alone and together, at the edges of the data; the
 // cut takes a piece exactly when it breaks none.
 TEST(OffsetTableTest, BrokenRulesNameEachWayAPieceLiesOutside) {

@@ -89,8 +89,8 @@ TEST(OptionsTest, AmbiguousAbbreviationNamesTheCandidates) {
               "option '--j=\\x1b[2J' is ambiguous; possibilities: '--json' '--jump'");
     // A full name wins over the longer names it begins.
     const std::vector<std::string> exact = {"--json", "a"};
-    EXPECT_TRUE(parseArguments(exact, std::vector<std::string_view>{"json", "jsonl"}, 1, 1)
-                    .has("json"));
+    EXPECT_TRUE(
+        parseArguments(exact, std::vector<std::string_view>{"json", "jsonl"}, 1, 1).has("json"));
 }
 
 TEST(OptionsTest, OptionWithAValueTakesItJoinedOrNext) {

@@ -34,7 +34,6 @@ TEST(RunTest, EmptyArgumentListIsABoundsErrorOutsideTheContainment) {
     EXPECT_EQ(boundsTag([&] { runArguments(systemHost(), console, {}); }), 7U);
 }
 
-
 TEST(RunTest, OnlyTheProgramNameIsNoWork) {
     const CapturedStream out(STDOUT_FILENO);
     const std::vector<std::string> args = {"vantok"};
@@ -44,24 +43,22 @@ TEST(RunTest, OnlyTheProgramNameIsNoWork) {
     EXPECT_EQ(out.text(), "");
 }
 
-
 TEST(RunTest, EscapedErrorEndsInTheLastResortReport) {
     const CapturedStream err(STDERR_FILENO);
-    EXPECT_EQ(runTool(systemHost(), [] { return std::vector<std::string>(); }, cut), 1);
+    EXPECT_EQ(runTool(
+                  systemHost(), [] { return std::vector<std::string>(); }, cut),
+              1);
     EXPECT_EQ(err.text(), "Error: ArrayBoundsError vantok(7)\n");
 }
-
 
 TEST(RunTest, MemoryExhaustedOutsideAFileReadsOutOfMemory) {
     const CapturedStream err(STDERR_FILENO);
     EXPECT_EQ(
         runTool(
-            systemHost(), []() -> std::vector<std::string> { throw OutOfMemoryException(); },
-            cut),
+            systemHost(), []() -> std::vector<std::string> { throw OutOfMemoryException(); }, cut),
         1);
     EXPECT_EQ(err.text(), "Error: Out of memory\n");
 }
-
 
 TEST(RunTest, ForeignExceptionsEndInTheLastResortReportToo) {
     // Whatever the standard library or a dependency raises becomes a line
@@ -71,10 +68,11 @@ TEST(RunTest, ForeignExceptionsEndInTheLastResortReportToo) {
                   systemHost(),
                   []() -> std::vector<std::string> { throw std::length_error("too long"); }, cut),
               1);
-    EXPECT_EQ(runTool(systemHost(), []() -> std::vector<std::string> { throw 42; }, cut), 1);
+    EXPECT_EQ(runTool(
+                  systemHost(), []() -> std::vector<std::string> { throw 42; }, cut),
+              1);
     EXPECT_EQ(err.text(), "Error: too long\nError: unknown error\n");
 }
-
 
 TEST(RunTest, LastResortTextStopsAtAZeroByte) {
     const CapturedStream err(STDERR_FILENO);
@@ -87,17 +85,19 @@ TEST(RunTest, LastResortTextStopsAtAZeroByte) {
     EXPECT_EQ(err.text(), "Error: before\n");
 }
 
-
 TEST(RunTest, NormalRunEndsWithStatusZeroAndWritesOutStandardOutput) {
     const TempDir dir;
     const CurrentDirectory inDir(dir.path());
     const CapturedStream out(STDOUT_FILENO);
     EXPECT_EQ(runTool(
-                  systemHost(), [] { return std::vector<std::string>{"vantok", "absent"}; }, cut),
+                  systemHost(),
+                  [] {
+                      return std::vector<std::string>{"vantok", "absent"};
+                  },
+                  cut),
               0);
     EXPECT_EQ(out.text(), "catch absent: No such file or directory\n");
 }
-
 
 }  // namespace
 }  // namespace vantok

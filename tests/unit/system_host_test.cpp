@@ -57,8 +57,10 @@ TEST(SystemHostTest, FailuresNameTheFileAndTheSystemText) {
     const auto sizeError = raised<FileException>([&] { systemHost().querySize(missing); });
     EXPECT_EQ(sizeError.msg(), missing + ": No such file or directory");
     EXPECT_EQ(sizeError.errorCode(), static_cast<std::uint32_t>(ENOENT));
-    EXPECT_EQ(raised<FileException>([&] { systemHost().querySize(""); }).msg(), ": No such file or directory");
-    EXPECT_EQ(raised<FileException>([&] { systemHost().readWhole(missing, 100); }).msg(), sizeError.msg());
+    EXPECT_EQ(raised<FileException>([&] { systemHost().querySize(""); }).msg(),
+              ": No such file or directory");
+    EXPECT_EQ(raised<FileException>([&] { systemHost().readWhole(missing, 100); }).msg(),
+              sizeError.msg());
     const auto dirError = raised<FileException>([&] { systemHost().readWhole(dir.path(), 100); });
     EXPECT_EQ(dirError.msg(), dir.path().string() + ": Is a directory");
     EXPECT_EQ(dirError.errorCode(), static_cast<std::uint32_t>(EISDIR));
@@ -80,9 +82,12 @@ TEST(SystemHostTest, ReadWholeGivesEveryByteUpToTheLimit) {
 TEST(SystemHostTest, BadNamesAreRefusedBeforeTheFileSystemIsTouched) {
     const TempDir dir;
     const std::string bad = (dir / "x").string() + "\xC0\xAF";
-    EXPECT_EQ(raised<UtfException>([&] { systemHost().querySize(bad); }).msg(), "4invalid UTF-8 sequence");
-    EXPECT_EQ(raised<UtfException>([&] { systemHost().readWhole(bad, 100); }).index(), bad.size() - 2);
-    EXPECT_EQ(raised<UtfException>([&] { createOutput(systemHost(), bad); }).index(), bad.size() - 2);
+    EXPECT_EQ(raised<UtfException>([&] { systemHost().querySize(bad); }).msg(),
+              "4invalid UTF-8 sequence");
+    EXPECT_EQ(raised<UtfException>([&] { systemHost().readWhole(bad, 100); }).index(),
+              bad.size() - 2);
+    EXPECT_EQ(raised<UtfException>([&] { createOutput(systemHost(), bad); }).index(),
+              bad.size() - 2);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -111,9 +116,11 @@ TEST(SystemHostTest, CreateOutputFailureNamesTheFileAndKeepsWhy) {
     std::filesystem::create_directory(dir / "d");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
-    const std::pair<std::string, std::uint32_t> cases[] = {
-        {dir / "d", EISDIR}, {dir / "missing" / "f", ENOENT}, {"", ENOENT},
-        {dir / "fifo", ENXIO}, {dir / "null", 0}};
+    const std::pair<std::string, std::uint32_t> cases[] = {{dir / "d", EISDIR},
+                                                           {dir / "missing" / "f", ENOENT},
+                                                           {"", ENOENT},
+                                                           {dir / "fifo", ENXIO},
+                                                           {dir / "null", 0}};
     for (const auto& [name, code] : cases) {
         const std::string& file = name;
         const OpenException error =

@@ -18,33 +18,33 @@ TEST(Utf8Test, AcceptsExactlyWellFormedUtf8) {
         {"", kWellFormed},
         {"plain ascii.bin", kWellFormed},
         {std::string("nul\0inside", 10), kWellFormed},
-        {"\xC2\x80", kWellFormed},              // U+0080, smallest two-byte
-        {"\xDF\xBF", kWellFormed},              // U+07FF
-        {"\xE0\xA0\x80", kWellFormed},          // U+0800, smallest three-byte
-        {"\xED\x9F\xBF", kWellFormed},          // U+D7FF, just below the surrogates
-        {"\xEE\x80\x80", kWellFormed},          // U+E000, just above them
-        {"\xEF\xBF\xBF", kWellFormed},          // U+FFFF
-        {"\xF0\x90\x80\x80", kWellFormed},      // U+10000, smallest four-byte
-        {"\xF4\x8F\xBF\xBF", kWellFormed},      // U+10FFFF, the largest
+        {"\xC2\x80", kWellFormed},          // U+0080, smallest two-byte
+        {"\xDF\xBF", kWellFormed},          // U+07FF
+        {"\xE0\xA0\x80", kWellFormed},      // U+0800, smallest three-byte
+        {"\xED\x9F\xBF", kWellFormed},      // U+D7FF, just below the surrogates
+        {"\xEE\x80\x80", kWellFormed},      // U+E000, just above them
+        {"\xEF\xBF\xBF", kWellFormed},      // U+FFFF
+        {"\xF0\x90\x80\x80", kWellFormed},  // U+10000, smallest four-byte
+        {"\xF4\x8F\xBF\xBF", kWellFormed},  // U+10FFFF, the largest
         {"caf\xC3\xA9.bin", kWellFormed},
-        {"\xE9", 0},                            // Latin-1 e-acute on its own
+        {"\xE9", 0},  // Latin-1 e-acute on its own
         {"ab\xE9.bin", 2},
-        {"\xC0\xAF", 0},                        // overlong "/"
-        {"\xC1\xBF", 0},                        // overlong
-        {"\xE0\x9F\xBF", 0},                    // overlong three-byte
-        {"\xF0\x8F\xBF\xBF", 0},                // overlong four-byte
-        {"\xED\xA0\x80", 0},                    // U+D800, a surrogate
-        {"\xED\xBF\xBF", 0},                    // U+DFFF
-        {"\xF4\x90\x80\x80", 0},                // above U+10FFFF
+        {"\xC0\xAF", 0},          // overlong "/"
+        {"\xC1\xBF", 0},          // overlong
+        {"\xE0\x9F\xBF", 0},      // overlong three-byte
+        {"\xF0\x8F\xBF\xBF", 0},  // overlong four-byte
+        {"\xED\xA0\x80", 0},      // U+D800, a surrogate
+        {"\xED\xBF\xBF", 0},      // U+DFFF
+        {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
         {"\xF5\x80\x80\x80", 0},
         {"\xFF", 0},
-        {"\x80", 0},                            // continuation byte first
-        {"a\xC3\xA9\xBF", 3},                   // stray continuation after a sound pair
-        {"x\xC3", 1},                           // sequence cut by the end of the name
+        {"\x80", 0},           // continuation byte first
+        {"a\xC3\xA9\xBF", 3},  // stray continuation after a sound pair
+        {"x\xC3", 1},          // sequence cut by the end of the name
         {"x\xE2\x82", 1},
         {"x\xF0\x9F\x98", 1},
-        {"\xE2\x28\xA1", 0},                    // second byte not a continuation
-        {"\xF0\x9F\x28\x80", 0},                // third byte not a continuation
+        {"\xE2\x28\xA1", 0},      // second byte not a continuation
+        {"\xF0\x9F\x28\x80", 0},  // third byte not a continuation
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC3", 9},
     };
     for (const Utf8Case& c : cases) {

@@ -138,8 +138,8 @@ static run run_command(const char *exe, const char *arguments, const char *folde
     startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process;
-    const BOOL started = CreateProcessA(NULL, command_line, NULL, NULL, TRUE, 0, NULL, folder,
-                                        &startup, &process);
+    const BOOL started =
+        CreateProcessA(NULL, command_line, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process);
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
@@ -348,8 +348,8 @@ static void test_join(void) {
         const join_case *join = &joins[k];
         const vantok_status status = vantok_join(join->base, join->output, join->force, &error);
         char arguments[128];
-        snprintf(arguments, sizeof arguments, "%s%s %s", join->force ? "--force " : "",
-                 join->base, join->output);
+        snprintf(arguments, sizeof arguments, "%s%s %s", join->force ? "--force " : "", join->base,
+                 join->output);
         run joined = run_command("vantok-join.exe", arguments, command_folder);
         CHECK(status == join->status);
         CHECK(joined.status == (status == VANTOK_OK ? 0u : 1u));

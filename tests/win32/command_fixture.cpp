@@ -34,7 +34,7 @@ std::string Win32CommandTest::writeContainer(const fs::path& name, std::size_t l
 }
 
 void Win32CommandTest::expectPieces(const fs::path& base, const std::string& container,
-                                std::size_t first, std::size_t last) {
+                                    std::size_t first, std::size_t last) {
     for (std::size_t k = first; k < last; ++k) {
         const fs::path piece = piecePath(dir, base, k);
         ASSERT_TRUE(fs::exists(piece)) << piece.string();
@@ -83,8 +83,8 @@ std::vector<Predicted> predictions(const std::string& out) {
             }
         };
         for (const nlohmann::json& piece : record["pieces"]) {
-            file.written.emplace_back(piece["name"],
-                                      piece["end"].get<std::size_t>() - piece["start"].get<std::size_t>());
+            file.written.emplace_back(
+                piece["name"], piece["end"].get<std::size_t>() - piece["start"].get<std::size_t>());
             note(piece);
         }
         if (record.contains("failing")) {
@@ -137,7 +137,8 @@ void runUnix(const std::string& command, const fs::path& at) {
     // Wine starts a Unix program without waiting for it: the command marks
     // its end with a file of its own, which this waits for and removes.
     const fs::path done = at / "unix-done";
-    std::wstring line = L"Z:\\bin\\sh -c \"" + fs::path(command + " && : >unix-done").wstring() + L"\"";
+    std::wstring line =
+        L"Z:\\bin\\sh -c \"" + fs::path(command + " && : >unix-done").wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

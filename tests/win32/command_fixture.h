@@ -61,8 +61,7 @@ std::string predictedOutput(const std::vector<Predicted>& files);
 
 // Checks that each piece they say vantok writes in full is in folder at
 // with its size, and that the failing piece is there, empty.
-void expectWrittenAsPredicted(const std::vector<Predicted>& files,
-                              const std::filesystem::path& at);
+void expectWrittenAsPredicted(const std::vector<Predicted>& files, const std::filesystem::path& at);
 
 // Runs vantok-list --json, then vantok, with the same arguments (a command
 // line in the ANSI code page) in folder at. Checks that the dry run wrote

@@ -320,10 +320,8 @@ TEST_F(Win32CommandTest, ListReadsNamesFromAFileAsOneRun) {
     EXPECT_EQ(listed.err, "");
     EXPECT_EQ(listed.exitCode, operands.exitCode);
     // a.003 is read as a.bin's piece 3 leaves it, not as it is on the disk.
-    EXPECT_NE(listed.out.find("{\"file\":\"a.003\",\"size\":3,"), std::string::npos)
-        << listed.out;
-    const Launched gone =
-        launchVantok("vantok-list --files0-from=gone", dir, "vantok-list.exe");
+    EXPECT_NE(listed.out.find("{\"file\":\"a.003\",\"size\":3,"), std::string::npos) << listed.out;
+    const Launched gone = launchVantok("vantok-list --files0-from=gone", dir, "vantok-list.exe");
     EXPECT_EQ(gone.err, "vantok-list: gone: " + systemText(ERROR_FILE_NOT_FOUND) + "\r\n");
     EXPECT_EQ(gone.exitCode, 1U);
 }

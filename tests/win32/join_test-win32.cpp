@@ -51,9 +51,9 @@ std::string unixListing(const fs::path& at) { return unixOutput("find . | sort",
 // cannot: a link to nothing, which Wine shows as no file, and read-only
 // files.
 void removeRow(const fs::path& at) {
-    runUnix("chmod -R u+w '" + at.filename().string() + "' && rm -rf '" +
-                at.filename().string() + "'",
-            at.parent_path());
+    runUnix(
+        "chmod -R u+w '" + at.filename().string() + "' && rm -rf '" + at.filename().string() + "'",
+        at.parent_path());
 }
 
 Launched join(const std::string& operands, const fs::path& at) {
@@ -78,13 +78,14 @@ TEST_F(Win32CommandTest, JoinForceKeepsWhatTheReplacedFileHad) {
     ASSERT_TRUE(underWine()) << "the rows set and read Unix modes";
     struct Case {
         const char* what;
-        Preparation setup;   // on out.bin, which holds "old"
-        bool replaced;       // or refused, and out.bin as it was
-        DWORD attributes;    // out.bin's afterwards, of kShownAttributes
-        const char* mode;    // out.bin's afterwards
+        Preparation setup;  // on out.bin, which holds "old"
+        bool replaced;      // or refused, and out.bin as it was
+        DWORD attributes;   // out.bin's afterwards, of kShownAttributes
+        const char* mode;   // out.bin's afterwards
     };
     const auto chmod = [](const char* mode) {
-        return [mode](const fs::path& at) { runUnix(std::string("chmod ") + mode + " out.bin", at); };
+        return
+            [mode](const fs::path& at) { runUnix(std::string("chmod ") + mode + " out.bin", at); };
     };
     const auto attributes = [](DWORD set) {
         return [set](const fs::path& at) { setAttributes(at / "out.bin", set); };
@@ -136,7 +137,8 @@ TEST_F(Win32CommandTest, JoinForceKeepsWhatTheReplacedFileHad) {
 // attribute the join clears first, is read-only again.
 TEST_F(Win32CommandTest, JoinForceLeavesAFileHeldOpenAsItWas) {
     const std::string container = makeContainer(risingEnds(400), 400);
-    for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
+    for (const DWORD attributes :
+         {DWORD{0}, DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
         SCOPED_TRACE(attributes);
         const fs::path at = dir / std::to_string(attributes);
         fs::create_directory(at);
@@ -146,13 +148,14 @@ TEST_F(Win32CommandTest, JoinForceLeavesAFileHeldOpenAsItWas) {
             setAttributes(at / "out.bin", attributes);
         }
         const std::set<std::wstring> before = entryNames(at);
-        HANDLE holder = CreateFileW((at / "out.bin").c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+        HANDLE holder =
+            CreateFileW((at / "out.bin").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(holder, INVALID_HANDLE_VALUE);
         const Launched result = join("--force p out.bin", at);
         CloseHandle(holder);
-        EXPECT_EQ(result.err, "vantok-join: out.bin: " + systemText(ERROR_SHARING_VIOLATION) + "\r\n");
+        EXPECT_EQ(result.err,
+                  "vantok-join: out.bin: " + systemText(ERROR_SHARING_VIOLATION) + "\r\n");
         EXPECT_EQ(result.exitCode, 1U);
         EXPECT_EQ(readFile(at / "out.bin"), "old");
         EXPECT_EQ(GetFileAttributesW((at / "out.bin").c_str()) & kShownAttributes, attributes);
@@ -182,11 +185,11 @@ TEST_F(Win32CommandTest, JoinFollowsASymbolicLinkOutput) {
     ASSERT_TRUE(underWine()) << "the rows make symbolic links with ln -s";
     struct Case {
         const char* what;
-        const char* setup;     // a Unix command
+        const char* setup;  // a Unix command
         const char* operands;
-        const char* err;       // empty when the join succeeds; {t} stands for t.bin's path
-        const char* rebuilt;   // the file that holds the container, if any
-        const char* link;      // what out.bin still links to, if it is a link
+        const char* err;      // empty when the join succeeds; {t} stands for t.bin's path
+        const char* rebuilt;  // the file that holds the container, if any
+        const char* link;     // what out.bin still links to, if it is a link
     };
     const Case cases[] = {
         {"a link to a file, --force", "echo old >t.bin && ln -s t.bin out.bin", "--force p out.bin",
@@ -195,8 +198,9 @@ TEST_F(Win32CommandTest, JoinFollowsASymbolicLinkOutput) {
          "vantok-join: out.bin already exists (--force replaces it)\r\n", nullptr, "t.bin"},
         {"a chain of links", "echo old >t.bin && ln -s t.bin l.bin && ln -s l.bin out.bin",
          "--force p out.bin", "", "t.bin", "l.bin"},
-        {"a link into another folder", "mkdir sub && echo old >sub/t.bin && ln -s sub/t.bin out.bin",
-         "--force p out.bin", "", "sub/t.bin", "sub/t.bin"},
+        {"a link into another folder",
+         "mkdir sub && echo old >sub/t.bin && ln -s sub/t.bin out.bin", "--force p out.bin", "",
+         "sub/t.bin", "sub/t.bin"},
         {"a file in a linked folder", "mkdir sub && echo old >sub/out.bin && ln -s sub dl",
          "--force p dl/out.bin", "", "sub/out.bin", nullptr},
         {"a link to nothing", "ln -s t.bin out.bin", "p out.bin",
@@ -210,8 +214,9 @@ TEST_F(Win32CommandTest, JoinFollowsASymbolicLinkOutput) {
          "gone/t.bin"},
         {"a link to a folder, --force", "mkdir sub && ln -s sub out.bin", "--force p out.bin",
          "vantok-join: out.bin: not a regular file (a directory)\r\n", nullptr, "sub"},
-        {"a link to a private file, --force", "echo old >t.bin && chmod 600 t.bin && ln -s t.bin out.bin",
-         "--force p out.bin", "vantok-join: {t}: Request not supported.\r\n", nullptr, "t.bin"},
+        {"a link to a private file, --force",
+         "echo old >t.bin && chmod 600 t.bin && ln -s t.bin out.bin", "--force p out.bin",
+         "vantok-join: {t}: Request not supported.\r\n", nullptr, "t.bin"},
     };
     const std::string container = makeContainer(risingEnds(400), 400);
     for (std::size_t row = 0; row < std::size(cases); ++row) {
@@ -343,7 +348,8 @@ TEST_F(Win32CommandTest, JoinWritesIntoAFolderNearMaxPath) {
         std::replace(unixDeep.begin(), unixDeep.end(), '\\', '/');
         EXPECT_EQ(unixOutput("ls -A " + unixDeep, at), "o.bin") << "no temporary file is left";
         const DWORD attributes = GetFileAttributesW((at / output).c_str());
-        EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, row == 2 ? DWORD{FILE_ATTRIBUTE_READONLY} : 0);
+        EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY,
+                  row == 2 ? DWORD{FILE_ATTRIBUTE_READONLY} : 0);
         removeRow(at);  // std::filesystem cannot remove a path so long
     }
 }

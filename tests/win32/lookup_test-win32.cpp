@@ -44,22 +44,33 @@ TEST_F(Win32CommandTest, ListReadsAPieceByWhateverNameFindsIt) {
         Preparation setup;
         std::function<std::string(const fs::path&)> second;
     };
-    const auto existing = [](const fs::path& at) { writeFile(at / "x.003", makeContainer(risingEnds(300), 300)); };
+    const auto existing = [](const fs::path& at) {
+        writeFile(at / "x.003", makeContainer(risingEnds(300), 300));
+    };
     const Case cases[] = {
         {"a \\\\?\\ path", [](const fs::path&) {},
          [](const fs::path& at) { return narrow(L"\\\\?\\" + windowsPath(at) + L"\\x.003"); }},
         {"a \\\\?\\ path to a file there before", existing,
          [](const fs::path& at) { return narrow(L"\\\\?\\" + windowsPath(at) + L"\\X.003"); }},
-        {"a hard link", [&](const fs::path& at) { existing(at); hardLink(at, L"h.003", L"x.003"); },
+        {"a hard link",
+         [&](const fs::path& at) {
+             existing(at);
+             hardLink(at, L"h.003", L"x.003");
+         },
          [](const fs::path&) { return std::string("h.003"); }},
         {"a symbolic link",
-         [&](const fs::path& at) { existing(at); runUnix("ln -s x.003 s.003", at); },
+         [&](const fs::path& at) {
+             existing(at);
+             runUnix("ln -s x.003 s.003", at);
+         },
          [](const fs::path&) { return std::string("s.003"); }},
-        {"a folder reached through a link",
-         [](const fs::path& at) { runUnix("ln -s . dl", at); },
+        {"a folder reached through a link", [](const fs::path& at) { runUnix("ln -s . dl", at); },
          [](const fs::path&) { return std::string("dl\\x.003"); }},
         {"a folder link to a file there before",
-         [&](const fs::path& at) { existing(at); runUnix("ln -s . dl", at); },
+         [&](const fs::path& at) {
+             existing(at);
+             runUnix("ln -s . dl", at);
+         },
          [](const fs::path&) { return std::string("dl/X.003"); }},
     };
     for (std::size_t row = 0; row < std::size(cases); ++row) {

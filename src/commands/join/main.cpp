@@ -32,7 +32,8 @@ constexpr vantok::CompanionCommand kJoin = {
     runJoin,
 };
 
-int runJoin(vantok::Host& host, vantok::Console& console, const vantok::ParsedArguments& arguments) {
+int runJoin(vantok::Host& host, vantok::Console& console,
+            const vantok::ParsedArguments& arguments) {
     try {
         vantok::joinFiles(host, console, arguments.operands[0], arguments.operands[1],
                           arguments.has("force"));

@@ -14,7 +14,8 @@ int listFiles(vantok::Host& host, vantok::Console& console,
               const vantok::ParsedArguments& arguments);
 
 std::string usageProblem(const vantok::ParsedArguments& arguments) {
-    return vantok::listOperandsProblem(arguments.operands, arguments.value("files0-from") != nullptr);
+    return vantok::listOperandsProblem(arguments.operands,
+                                       arguments.value("files0-from") != nullptr);
 }
 
 constexpr std::string_view kListOptions[] = {"json", "files0-from="};

@@ -18,11 +18,11 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    return vantok::runTool(argc, argv,
-                           [](vantok::Host& host, vantok::Console& console,
-                              std::span<const std::string> args) {
-                               MemoryForErrors memoryForErrors;
-                               vantok::runArguments(host, console, args, &memoryForErrors);
-                               return 0;
-                           });
+    return vantok::runTool(
+        argc, argv,
+        [](vantok::Host& host, vantok::Console& console, std::span<const std::string> args) {
+            MemoryForErrors memoryForErrors;
+            vantok::runArguments(host, console, args, &memoryForErrors);
+            return 0;
+        });
 }

@@ -159,7 +159,8 @@ int vantok_list_run(std::size_t count, const char* names, const std::byte* bytes
                        [](const vantok::MemoryFile& file) { return file.name; });
         std::string records = "[";
         for (const vantok::Listing& listing : vantok::listInMemory(files, kLongestName)) {
-            records += (records.size() > 1 ? "," : "") + vantok::listingDetailJson(listing, arguments);
+            records +=
+                (records.size() > 1 ? "," : "") + vantok::listingDetailJson(listing, arguments);
         }
         text = records + "]";
     } catch (const std::exception& error) {

@@ -177,8 +177,8 @@ private:
         target.refused = refusesTruncation(name.c_str(), status) ||
                          ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
         if (!target.refused) {
-            target.uncertain = existingFileRisk(
-                status, target.sharedFile && onOverlay(name, status, facts));
+            target.uncertain =
+                existingFileRisk(status, target.sharedFile && onOverlay(name, status, facts));
         }
     }
 

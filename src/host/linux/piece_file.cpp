@@ -17,8 +17,8 @@ OpenedOutput SystemHost::openOutput(const std::string& name) {
     // a terminal there must not become ours. Only a regular file takes a
     // piece: whatever else the name finds (a FIFO, a device) is left as it
     // was, and the piece cannot be created.
-    Descriptor file(
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    Descriptor file(::open(name.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     if (!file.isOpen()) {
         return {kNoHandle, static_cast<std::uint32_t>(errno)};
     }

@@ -53,7 +53,8 @@ public:
         for (std::size_t i = 0; i < kSignals.size(); ++i) {
             ::sigaction(kSignals[i], &action, &previous[i]);
             // A signal the caller chose to ignore (nohup) stays ignored.
-            if (previous[i].sa_handler == SIG_IGN) {  // NOLINT(cppcoreguidelines-pro-type-union-access)
+            if (previous[i].sa_handler ==
+                SIG_IGN) {  // NOLINT(cppcoreguidelines-pro-type-union-access)
                 ::sigaction(kSignals[i], &previous[i], nullptr);
             }
         }

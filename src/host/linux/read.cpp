@@ -84,8 +84,8 @@ std::uint32_t readStart(const std::string& name, std::size_t limit,
 // buffer, done of them, its status and stamp as opened. Returns 0, the
 // error code to raise for the file, or kNotRegular when status is not a
 // regular file's.
-std::uint32_t readRegular(const std::string& name, std::span<std::byte> buffer,
-                          struct stat& status, FileStamp& stamp, std::size_t& done) {
+std::uint32_t readRegular(const std::string& name, std::span<std::byte> buffer, struct stat& status,
+                          FileStamp& stamp, std::size_t& done) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused
     // below. It changes nothing for a regular file.
     Descriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

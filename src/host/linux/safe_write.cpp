@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/exception.h"
-#include "host/linux/paths.h"
 #include "host/linux/linux_io.h"
-#include "host/system_host.h"
+#include "host/linux/paths.h"
 #include "host/linux/temporary_name.h"
+#include "host/system_host.h"
 
 namespace vantok::system {
 
@@ -167,9 +167,8 @@ std::uint32_t renameWithoutReplacing(int dir, const char* from, const char* to, 
 // or removed, an existing leaf is never replaced. Returns 0, the error
 // code, or kNoUnnamedFiles when the file system cannot make one or the
 // system cannot name it; left tells a temporary name that stayed.
-std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file,
-                           bool mayReplace, bool appendOnly, TemporaryFileWatch* watch,
-                           Leftover& left) {
+std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file, bool mayReplace,
+                           bool appendOnly, TemporaryFileWatch* watch, Leftover& left) {
     const int fd = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kNoUnnamedFiles
@@ -201,8 +200,8 @@ std::uint32_t placeUnnamed(int dir, const std::string& leaf, const NewFile& file
 // The new file under a short temporary name of its own in dir, renamed to
 // leaf once it is on the disk. Returns 0 or the error code; left tells a
 // temporary name that could not be removed.
-std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file,
-                         bool mayReplace, TemporaryFileWatch* watch, Leftover& left) {
+std::uint32_t placeNamed(int dir, const std::string& leaf, const NewFile& file, bool mayReplace,
+                         TemporaryFileWatch* watch, Leftover& left) {
     TemporaryName temporary(dir, watch);
     int fd = -1;
     std::uint32_t code = temporary.create(fd);
@@ -312,7 +311,8 @@ void SystemHost::writeFileSafely(const std::string& path, std::span<const std::b
     NewFile file{bytes, std::nullopt, {}};
     struct stat replaced {};
     std::uint32_t code = 0;
-    if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 && S_ISREG(replaced.st_mode)) {
+    if (mayReplace && ::fstatat(dir, leaf.c_str(), &replaced, 0) == 0 &&
+        S_ISREG(replaced.st_mode)) {
         file.replaced = replaced;
     }
     if ((flags & FS_IMMUTABLE_FL) != 0 || (appendOnly && file.replaced)) {

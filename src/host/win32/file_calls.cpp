@@ -2,7 +2,6 @@
 // the Win32 rule for device names.
 #include "host/win32/file_calls.h"
 
-
 #include "core/file_services.h"
 #include "core/utf8.h"
 
@@ -103,9 +102,7 @@ public:
     char* text = nullptr;
 };
 
-std::uint64_t recordedSize(DWORD high, DWORD low) {
-    return (std::uint64_t{high} << 32U) + low;
-}
+std::uint64_t recordedSize(DWORD high, DWORD low) { return (std::uint64_t{high} << 32U) + low; }
 
 // GetFullPathName's two calls: the first measures, terminator included;
 // the second fills.
@@ -174,10 +171,10 @@ constexpr FileCalls kWideCalls = {
     [](const PlatformName& replaced, const PlatformName& replacement, const PlatformName& backup) {
         static ReplaceFileCall<WCHAR>* const call =
             kernelFunction<ReplaceFileCall<WCHAR>>("ReplaceFileW");
-        return call != nullptr ? call(replaced.wide.c_str(), replacement.wide.c_str(),
-                                      backup.wide.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
-                                      nullptr)
-                               : notImplemented();
+        return call != nullptr
+                   ? call(replaced.wide.c_str(), replacement.wide.c_str(), backup.wide.c_str(),
+                          REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+                   : notImplemented();
     },
     [](const PlatformName& link, const PlatformName& existing) {
         static HardLinkCall<WCHAR>* const call =
@@ -238,13 +235,14 @@ constexpr FileCalls kAnsiCalls = {
     [](const PlatformName& replaced, const PlatformName& replacement, const PlatformName& backup) {
         static ReplaceFileCall<char>* const call =
             kernelFunction<ReplaceFileCall<char>>("ReplaceFileA");
-        return call != nullptr ? call(replaced.ansi.c_str(), replacement.ansi.c_str(),
-                                      backup.ansi.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
-                                      nullptr)
-                               : notImplemented();
+        return call != nullptr
+                   ? call(replaced.ansi.c_str(), replacement.ansi.c_str(), backup.ansi.c_str(),
+                          REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)
+                   : notImplemented();
     },
     [](const PlatformName& link, const PlatformName& existing) {
-        static HardLinkCall<char>* const call = kernelFunction<HardLinkCall<char>>("CreateHardLinkA");
+        static HardLinkCall<char>* const call =
+            kernelFunction<HardLinkCall<char>>("CreateHardLinkA");
         return call != nullptr ? call(link.ansi.c_str(), existing.ansi.c_str(), nullptr)
                                : notImplemented();
     },

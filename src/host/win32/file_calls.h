@@ -87,5 +87,4 @@ Function* kernelFunction(const char* name) noexcept {
 // final line break; depth as for raiseConversionError.
 std::string errorText(std::uint32_t code, int depth);
 
-
 }  // namespace vantok::system

@@ -68,7 +68,8 @@ std::optional<std::string> finalPathOf(HANDLE file) {
         return std::nullopt;
     }
     std::u16string path(measured, u'\0');
-    const DWORD filled = query(file, reinterpret_cast<LPWSTR>(path.data()), measured, VOLUME_NAME_DOS);
+    const DWORD filled =
+        query(file, reinterpret_cast<LPWSTR>(path.data()), measured, VOLUME_NAME_DOS);
     if (filled == 0 || filled >= measured) {
         return std::nullopt;
     }
@@ -81,7 +82,8 @@ std::optional<std::string> finalPathOf(HANDLE file) {
 FileFacts queryFile(const PlatformName& name, bool finalPath) {
     FileFacts facts;
     constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS;
-    HANDLE opened = openFile(name, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING, kFlags);
+    HANDLE opened =
+        openFile(name, FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, OPEN_EXISTING, kFlags);
     if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
         // The security descriptor may not be read: the attributes still may.
         opened = openFile(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, kFlags);

@@ -2,9 +2,9 @@
 // disk file (a device name such as NUL opens a device), written, closed.
 #include <windows.h>
 
+#include "host/system_host.h"
 #include "host/win32/file_calls.h"
 #include "host/win32/handle.h"
-#include "host/system_host.h"
 
 namespace vantok::system {
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/exception.h"
+#include "host/system_host.h"
 #include "host/win32/file_calls.h"
 #include "host/win32/handle.h"
 #include "host/win32/paths.h"
-#include "host/system_host.h"
 
 namespace vantok::system {
 
@@ -207,8 +207,8 @@ std::string SystemHost::readToEnd(const std::string& name) {
         }
         code = readAll(input, bytes);
     } else {
-        const Handle file(openFile(PlatformName(name), GENERIC_READ, FILE_SHARE_READ,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+        const Handle file(openFile(PlatformName(name), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN));
         if (!file.isOpen()) {
             raiseFileError(*this, name, GetLastError());
         }

@@ -96,10 +96,11 @@ std::string temporaryName(std::string_view path, unsigned attempt) {
         std::find_if(std::begin(leaves), std::end(leaves), [own, room](const std::string& leaf) {
             // Never path's own name, in any case: the leaves are ASCII.
             return !leaf.empty() && leaf.size() <= room &&
-                   !std::equal(leaf.begin(), leaf.end(), own.begin(), own.end(), [](char a, char b) {
-                       return std::tolower(static_cast<unsigned char>(a)) ==
-                              std::tolower(static_cast<unsigned char>(b));
-                   });
+                   !std::equal(leaf.begin(), leaf.end(), own.begin(), own.end(),
+                               [](char a, char b) {
+                                   return std::tolower(static_cast<unsigned char>(a)) ==
+                                          std::tolower(static_cast<unsigned char>(b));
+                               });
         });
     return fitting != std::end(leaves) ? folder + *fitting : name;
 }
@@ -147,8 +148,8 @@ std::vector<BYTE> accessList(HANDLE object) {
     DWORD needed = 0;
     GetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
     std::vector<BYTE> descriptor(needed);
-    if (needed == 0 || GetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION,
-                                               descriptor.data(), needed, &needed) == FALSE) {
+    if (needed == 0 || GetKernelObjectSecurity(object, DACL_SECURITY_INFORMATION, descriptor.data(),
+                                               needed, &needed) == FALSE) {
         descriptor.clear();
     }
     return descriptor;
@@ -300,8 +301,8 @@ DWORD moveOver(const PlatformName& temporary, const PlatformName& target, OldFil
             return code;
         }
     }
-    return fileCalls().move(temporary, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-                   FALSE
+    return fileCalls().move(temporary, target,
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE
                ? 0
                : GetLastError();
 }
@@ -357,8 +358,9 @@ DWORD replaceOldFile(std::string_view path, const PlatformName& temporary,
     const DWORD readOnly = kept & FILE_ATTRIBUTE_READONLY;
     // Read-only comes last: ReplaceFile writes to the new file, and neither
     // it nor a rename replaces a read-only file.
-    DWORD code = kept == readOnly ? 0 : giveAttributes(temporary, (kept & ~readOnly) |
-                                                                      FILE_ATTRIBUTE_ARCHIVE);
+    DWORD code = kept == readOnly
+                     ? 0
+                     : giveAttributes(temporary, (kept & ~readOnly) | FILE_ATTRIBUTE_ARCHIVE);
     if (code == 0 && readOnly != 0 && setAttributes(target, attributes & ~readOnly) == FALSE) {
         return GetLastError();
     }
