@@ -4,16 +4,6 @@
 #include <memory>
 #include <utility>
 
-namespace vantok::system {
-
-SystemHost::SystemHost(TemporaryFileWatch* watch,
-                       std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept
-    : watch_(watch), errorTexts_(std::move(errorTexts)) {}
-
-SystemHost::~SystemHost() = default;
-
-}  // namespace vantok::system
-
 namespace vantok {
 
 std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch,

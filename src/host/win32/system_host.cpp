@@ -6,16 +6,6 @@
 
 #include "host/win32/file_calls.h"
 
-namespace vantok::system {
-
-SystemHost::SystemHost(TemporaryFileWatch* watch,
-                       std::shared_ptr<const SystemErrorTexts> errorTexts) noexcept
-    : watch_(watch), errorTexts_(std::move(errorTexts)) {}
-
-SystemHost::~SystemHost() = default;
-
-}  // namespace vantok::system
-
 namespace vantok {
 
 std::unique_ptr<Host> makeSystemHost(TemporaryFileWatch* watch,
