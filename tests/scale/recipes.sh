@@ -317,23 +317,23 @@ cut_shared() {
 # cut_by_copy RUN SSHLOGIN [COMMAND [LISTER]] [PARALLEL-OPTION...]: the
 # copying recipe over the chunks of the run in folder RUN, names relative
 # to the folder it is run in: each chunk goes to a host as one tar stream,
-# over one ssh connection a host, is cut there in a folder of its own, and
-# its pieces come back the same way; then the report. The master
+# over one ssh connection a job slot, is cut there in a folder of its own,
+# and its pieces come back the same way; then the report. The master
 # connections live in a private folder of their own, which goes at the end.
 cut_by_copy() {
-    local run=$1 login=$2 command=${3:-vantok} lister=${4:-vantok-list} sockets host hosts
+    local run=$1 login=$2 command=${3:-vantok} lister=${4:-vantok-list} sockets socket
     shift $(($# < 4 ? $# : 4))
     sockets=$(mktemp -d)
-    local ssh=("${ssh_watch[@]}" -o ControlMaster=auto -o "ControlPath=$sockets/%C" -o ControlPersist=yes)
-    # One master connection a host, opened once the chunks are made and kept
-    # for the whole run; a job that finds its host's gone opens another.
-    hosts=$(tr , '\n' <<<"$login" | sed 's,.*/,,' | sort -u)
-    for host in $hosts; do "${ssh[@]}" "$host" true </dev/null || true; done
+    # One master connection a job slot and host, opened by the slot's first
+    # job there and kept for the whole run: the jobs of a host do not share
+    # one ssh process, and a host takes no more logins than there are slots.
+    # The shell in which GNU parallel runs a job's ssh expands the slot.
+    local ssh=("${ssh_watch[@]}" -o ControlMaster=auto -o "ControlPath=$sockets/%C-\$PARALLEL_JOBSLOT" -o ControlPersist=yes)
     parallel --will-cite --pipe --block 16M --recend '\0\0' --rrs -N 1 --ssh "$tar_ssh ${ssh[*]}" \
         --sshlogin "$login" --timeout 600 --retries 3 \
         --joblog "$run/joblog" --resume-failed --results "$run/{#}.out" "$@" \
         -q sh -c "$cut_there" sh "$command" "$lister" <"$run/chunks"
-    for host in $hosts; do "${ssh[@]}" -O exit "$host" 2>/dev/null || true; done
+    for socket in "$sockets"/*; do ssh -o "ControlPath=$socket" -O exit master 2>/dev/null || true; done
     rm -rf "$sockets"
     report "$run"
 }
