@@ -4,7 +4,8 @@
 #SBATCH --ntasks=1
 #SBATCH --cpus-per-task=1
 # One task of the job array that submit (beside this file) makes in JOBDIR:
-# it cuts the chunk file named by the task's index, JOBDIR/chunks/TASK, its
+# it cuts the chunk file named by the task's index added to the array's
+# first chunk (VANTOK_FIRST_CHUNK, 0 without it), JOBDIR/chunks/TASK, its
 # names NUL-terminated and in order, with xargs -0 vantok, in the folder that
 # the job was submitted from (sbatch --chdir), where the names are relative
 # to.
@@ -22,7 +23,7 @@
 # the same bytes.
 set -euo pipefail
 jobdir=$1
-task=${SLURM_ARRAY_TASK_ID:?this is one task of a job array}
+task=$((${VANTOK_FIRST_CHUNK:-0} + ${SLURM_ARRAY_TASK_ID:?this is one task of a job array}))
 chunk="$jobdir/chunks/$task"
 run=$(mktemp -d "$jobdir/runs/$task.XXXXXX")
 echo "task $task: run ${SLURM_RESTART_COUNT:-0} on $(hostname) in $run" >&2

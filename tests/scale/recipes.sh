@@ -3,8 +3,9 @@
 # tests/scale/run and bench/run run them as written. Sourced.
 #
 # The read-me shows the helpers (by_folder to cut_there) as they stand here,
-# and the command lines of the functions below them with their arguments
-# filled in; tests/scale/run checks that the helpers match.
+# and the command lines of cut_chunks, cut_shared and cut_by_copy (there
+# cut_copied) with their arguments filled in; tests/scale/run checks every
+# block of its sections against this file.
 
 recipes_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -254,14 +255,15 @@ ssh_watch=(ssh -o ConnectTimeout=5 -o ServerAliveInterval=5 -o ServerAliveCountM
 # cut_chunks JOBS [COMMAND [LISTER]]: the output of pack_groups on standard
 # input, each chunk listed by LISTER --json and cut by one xargs -0
 # COMMAND, in order, JOBS chunks at once, in a folder of the run; then the
-# report, with its status, and the run's folder removed.
+# report, with its status, and the run's folder removed. Its lines past the
+# first two are the read-me's block on one machine, from its tee on, with
+# the arguments in the place of the read-me's words.
+# shellcheck disable=SC2016 # expanded by the job's sh
 cut_chunks() {
     local run status=0
     run=$(mktemp -d)
-    # shellcheck disable=SC2016 # expanded by the job's sh
     tee "$run/chunks" | chunk_files "$run" |
-        xargs -0 -P "$1" -I{} sh -c '{ "$2" --json --files0-from="$1"; xargs -0 -a "$1" "$3"; } >"$1.out"' \
-            sh {} "${3:-vantok-list}" "${2:-vantok}"
+        xargs -0 -P "$1" -I{} sh -c '{ "$2" --json --files0-from="$1"; xargs -0 -a "$1" "$3"; } >"$1.out"' sh {} "${3:-vantok-list}" "${2:-vantok}"
     report "$run" || status=$?
     rm -r "$run"
     return $status
@@ -305,35 +307,36 @@ cut_groups() {
 # path; then its report. Run again on the same RUN (by resume), it cuts the
 # chunks that failed or never ran.
 cut_shared() {
-    local run=$1 login=$2 command=${3:-vantok} lister=${4:-vantok-list}
-    shift $(($# < 4 ? $# : 4))
-    parallel --will-cite --pipe --block 16M --recend '\0\0' --rrs -N 1 --ssh "${ssh_watch[*]}" \
+    local login=$2 command=${3:-vantok} lister=${4:-vantok-list} options=("${@:5}")
+    parallel --will-cite --pipe --block 16M --recend '\0\0' --rrs -N 1 \
+        --ssh "${ssh_watch[*]}" \
         --sshlogin "$login" --wd "$PWD" --timeout 600 --retries 3 \
-        --joblog "$run/joblog" --resume-failed --results "$run/{#}.out" "$@" \
-        -q sh -c "$cut_here" sh "$command" "$lister" <"$run/chunks"
-    report "$run"
+        --joblog "$1/joblog" --resume-failed --results "$1/{#}.out" "${options[@]}" \
+        -q sh -c "$cut_here" sh "$command" "$lister" <"$1/chunks"
+    report "$1"
 }
 
 # cut_by_copy RUN SSHLOGIN [COMMAND [LISTER]] [PARALLEL-OPTION...]: the
 # copying recipe over the chunks of the run in folder RUN, names relative
 # to the folder it is run in: each chunk goes to a host as one tar stream,
-# over one ssh connection a host, is cut there in a folder of its own, and
-# its pieces come back the same way; then the report. The master
+# over one ssh connection a job slot, is cut there in a folder of its own,
+# and its pieces come back the same way; then the report. The master
 # connections live in a private folder of their own, which goes at the end.
+# One master connection a job slot and host, opened by the slot's first job
+# there and kept for the whole run: the jobs of a host do not share one ssh
+# process, and a host takes no more logins than there are slots. The shell
+# in which GNU parallel runs a job's ssh expands the slot's number.
 cut_by_copy() {
-    local run=$1 login=$2 command=${3:-vantok} lister=${4:-vantok-list} sockets host hosts
-    shift $(($# < 4 ? $# : 4))
+    local login=$2 command=${3:-vantok} lister=${4:-vantok-list} options=("${@:5}")
+    local sockets socket
     sockets=$(mktemp -d)
-    local ssh=("${ssh_watch[@]}" -o ControlMaster=auto -o "ControlPath=$sockets/%C" -o ControlPersist=yes)
-    # One master connection a host, opened once the chunks are made and kept
-    # for the whole run; a job that finds its host's gone opens another.
-    hosts=$(tr , '\n' <<<"$login" | sed 's,.*/,,' | sort -u)
-    for host in $hosts; do "${ssh[@]}" "$host" true </dev/null || true; done
+    local ssh=("${ssh_watch[@]}"
+        -o ControlMaster=auto -o "ControlPath=$sockets/%C-\$PARALLEL_JOBSLOT" -o ControlPersist=yes)
     parallel --will-cite --pipe --block 16M --recend '\0\0' --rrs -N 1 --ssh "$tar_ssh ${ssh[*]}" \
         --sshlogin "$login" --timeout 600 --retries 3 \
-        --joblog "$run/joblog" --resume-failed --results "$run/{#}.out" "$@" \
-        -q sh -c "$cut_there" sh "$command" "$lister" <"$run/chunks"
-    for host in $hosts; do "${ssh[@]}" -O exit "$host" 2>/dev/null || true; done
+        --joblog "$1/joblog" --resume-failed --results "$1/{#}.out" "${options[@]}" \
+        -q sh -c "$cut_there" sh "$command" "$lister" <"$1/chunks"
+    for socket in "$sockets"/*; do ssh -o "ControlPath=$socket" -O exit master 2>/dev/null || true; done
     rm -rf "$sockets"
-    report "$run"
+    report "$1"
 }
