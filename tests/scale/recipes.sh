@@ -86,8 +86,10 @@ chunk_files() {
 # standard input kept in a file, the dry run's listing of it (one JSON line
 # a name), then the lines vantok prints cutting it, all on standard output;
 # its status is that of the cut. The file is removed however the job ends,
-# as cut_there removes its folder.
+# as cut_there removes its folder: the signals that end a job are ignored
+# until the file has its watcher and its traps, so none can come between.
 cut_here=$(cat <<'SCRIPT'
+trap '' HUP INT TERM
 f=$(mktemp) || exit 1
 perl -e 'setpgrp; my $job = getppid; select undef, undef, undef, 0.1 while kill 0, $job;
     unlink shift' "$f" </dev/null >/dev/null 2>&1 &
@@ -111,6 +113,7 @@ SCRIPT
 # then KILL), and, should the KILL come first, by a watcher in a process
 # group of its own, once the job's shell is gone.
 cut_there=$(cat <<'SCRIPT'
+trap '' HUP INT TERM
 d=$(mktemp -d) || exit 1
 perl -e 'setpgrp; my $job = getppid; select undef, undef, undef, 0.1 while kill 0, $job;
     exec "rm", "-rf", shift' "$d" </dev/null >/dev/null 2>&1 &
